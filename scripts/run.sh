@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds flagwatch and runs it in the current directory. Without a display it
+# says so and runs it on a virtual one instead.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+"$here/scripts/deps.sh"
+"$here/scripts/build.sh" "$here/build" >/dev/null
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+  echo "No display found: running flagwatch on a virtual X display."
+  exec "$here/scripts/xsession.sh" "$here/build/flagwatch"
+fi
+exec "$here/build/flagwatch"

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Runs a command inside a private desktop session: its own Xvfb server, the
+# openbox window manager and an accessibility bus, torn down afterwards. Each
+# call gets a display of its own, so sessions can run side by side.
+#
+#   scripts/xsession.sh [--dpi N] COMMAND [ARG...]
+#
+# --dpi sets the X resource Xft.dpi, the screen density that Qt reports.
+set -euo pipefail
+
+dpi=""
+if [[ "${1:-}" == "--dpi" ]]; then
+  dpi=$2
+  shift 2
+fi
+
+runtime=$(mktemp -d /tmp/flagwatch-x.XXXXXX)
+chmod 700 "$runtime"
+cleanup() {
+  [[ -n "${wm_pid:-}" ]] && kill "$wm_pid" 2>/dev/null || true
+  [[ -n "${x_pid:-}" ]] && kill "$x_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$runtime"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display itself and writes its number to the given fd.
+exec {display_fd}<> <(:)
+Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$runtime/xvfb.log" 2>&1 &
+x_pid=$!
+read -r -t 20 -u "$display_fd" display_number
+export DISPLAY=":$display_number"
+export XDG_RUNTIME_DIR="$runtime"
+
+if [[ -n "$dpi" ]]; then
+  echo "Xft.dpi: $dpi" | xrdb -merge
+fi
+openbox --sm-disable >"$runtime/openbox.log" 2>&1 &
+wm_pid=$!
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.05
+done
+
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+export NO_AT_BRIDGE=0
+spi_launcher=/usr/libexec/at-spi-bus-launcher
+[[ -x "$spi_launcher" ]] || spi_launcher=/usr/lib/at-spi2-core/at-spi-bus-launcher
+set +e
+dbus-run-session -- bash -c '
+  "$0" --launch-immediately >/dev/null 2>&1 &
+  launcher=$!
+  for _ in $(seq 100); do
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 && break
+    sleep 0.05
+  done
+  "${@}"
+  status=$?
+  kill $launcher 2>/dev/null
+  exit $status' "$spi_launcher" "$@"
+status=$?
+set -e
+exit $status

@@ -1,0 +1,6 @@
+#include "app/StartShowState.h"
+
+StartShowState RequestedStartShowState()
+{
+    return StartShowState::Default;
+}

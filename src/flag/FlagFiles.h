@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+// The flag reader's only way to the operating system. A platform supplies one
+// implementation (flag_files_posix.cpp here); tests substitute their own to make
+// a read or a close fail on demand.
+//
+// Every operation returns 0 on success or a Win32-numbered error code (IOCode).
+// None of them throws and none of them may block: a tick must end at once
+// whatever the flag file turns out to be.
+class FlagFiles {
+public:
+    using Handle = std::intptr_t;
+
+    virtual ~FlagFiles() = default;
+
+    // Opens an existing file for reading, by the name as given (relative names
+    // resolve against the current directory), sharing it with readers only.
+    virtual std::int32_t Open(const std::string& name, Handle& handle) = 0;
+
+    // Reads up to into.size() bytes in one call; count is 0 at the end of the file.
+    virtual std::int32_t Read(Handle handle, std::span<std::byte> into, std::size_t& count) = 0;
+
+    virtual std::int32_t Close(Handle handle) = 0;
+};
+
+// The platform's own implementation.
+FlagFiles& SystemFlagFiles();

@@ -1,0 +1,95 @@
+#include "flag/FlagReader.h"
+
+#include "flag/InOutError.h"
+
+#include <utility>
+
+namespace {
+
+thread_local std::int32_t t_pendingIOResult = 0;
+
+void SetPendingIOResult(std::int32_t code)
+{
+    if (code != 0)
+        t_pendingIOResult = code;
+}
+
+}
+
+std::int32_t PendingIOResult()
+{
+    return t_pendingIOResult;
+}
+
+void IOCheck()
+{
+    const std::int32_t code = std::exchange(t_pendingIOResult, 0);
+    if (code != 0)
+        throw EInOutError(code);
+}
+
+void DiscardIOResult()
+{
+    t_pendingIOResult = 0;
+}
+
+TFlagReader::TFlagReader(FlagFiles& files)
+    : m_files(files)
+{
+}
+
+TFlagReader::~TFlagReader()
+{
+    if (m_open) {
+        m_open = false;
+        m_files.Close(m_handle);
+    }
+}
+
+void TFlagReader::AssignName(std::string name)
+{
+    m_name = std::move(name);
+}
+
+void TFlagReader::OpenForInput()
+{
+    m_position = 0;
+    m_count = 0;
+    FlagFiles::Handle handle = 0;
+    if (const std::int32_t code = m_files.Open(m_name, handle); code != 0) {
+        SetPendingIOResult(code);
+        return;
+    }
+    m_handle = handle;
+    m_open = true;
+}
+
+unsigned char TFlagReader::ReadChar()
+{
+    if (m_position >= m_count) {
+        m_position = 0;
+        m_count = 0;
+        std::size_t count = 0;
+        const std::int32_t code = m_files.Read(m_handle, m_buffer, count);
+        if (code == IOCode::BrokenPipe) {
+            // The writing end of a pipe has gone: that is the end of the file.
+        } else if (code != 0) {
+            SetPendingIOResult(code);
+            return EndOfFileMark;
+        } else {
+            m_count = count;
+        }
+        if (m_count == 0)
+            return EndOfFileMark;
+    }
+    const auto byte = std::to_integer<unsigned char>(m_buffer[m_position]);
+    if (byte != EndOfFileMark)
+        ++m_position;
+    return byte;
+}
+
+void TFlagReader::Close()
+{
+    m_open = false;
+    SetPendingIOResult(m_files.Close(m_handle));
+}

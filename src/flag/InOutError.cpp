@@ -1,0 +1,17 @@
+#include "flag/InOutError.h"
+
+
+std::string InOutErrorMessage(std::int32_t code)
+{
+    switch (code) {
+    case 2: return "File not found";
+    case 3: return "Invalid filename";
+    case 4: return "Too many open files";
+    case 5: return "File access denied";
+    // The file layer's own codes; the flag reader never produces them.
+    case 100: return "Read beyond end of file";
+    case 101: return "Disk full";
+    case 106: return "Invalid numeric input";
+    default: return "I/O error " + std::to_string(code);
+    }
+}
