@@ -5,6 +5,8 @@
 #include "components/PropertyTable.h"
 #include "components/WinControl.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -20,6 +22,7 @@
 #include <algorithm>
 
 class FormWindow final : public QWidget {
+    Q_OBJECT
 public:
     explicit FormWindow(TForm& form)
         : m_form(form)
@@ -54,12 +57,23 @@ private:
 
 namespace {
 
-// Where the designed typeface is missing, a face with the same text height at
-// the designed size stands in, so that nothing has to be rescaled.
-void SubstituteMissingFaces()
+// Screen readers announce a form as a frame with its caption; without this, a
+// plain top-level widget shows as an anonymous filler.
+QAccessibleInterface* AccessibleForm(const QString& className, QObject* object)
+{
+    if (className == u"FormWindow" && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
+// Once per process. Where the designed typeface is missing, a face with the
+// same text height at the designed size stands in, so that nothing has to be
+// rescaled; and forms get their accessible interface.
+void SetUpOnce()
 {
     static const bool once = [] {
-        QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+        QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"));
+        QAccessible::installFactory(AccessibleForm);
         return true;
     }();
     (void)once;
@@ -78,7 +92,7 @@ TForm::TForm(TComponent& owner)
     : TControl(&owner)
     , m_window(std::make_unique<FormWindow>(*this))
 {
-    SubstituteMissingFaces();
+    SetUpOnce();
     auto* scrollArea = new QScrollArea(m_window.get());
     scrollArea->setFrameShape(QFrame::NoFrame);
     scrollArea->setFocusPolicy(Qt::NoFocus);
@@ -317,3 +331,5 @@ void TForm::SetProperty(std::string_view name, const PropertyValue& value)
     if (!ApplyProperty(properties, *this, name, value))
         TControl::SetProperty(name, value);
 }
+
+#include "Form.moc"
