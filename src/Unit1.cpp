@@ -5,19 +5,34 @@
 #include "components/Timer.h"
 #include "flag/PollTick.h"
 
+#include <map>
+
 TForm1* Form1 = nullptr;
 
 namespace {
 
 const std::string FlagFileName = "Name.dat";
 
+// The handlers and fields that the form publishes to its description.
+using Handler = void (TForm1::*)(TComponent*);
+const std::map<std::string, Handler, std::less<>> PublishedMethods {
+    { "Timer1Timer", &TForm1::Timer1Timer },
+};
+
 template<typename T>
-void Bind(T*& field, TComponent& component)
+void BindTo(T*& field, TComponent& component)
 {
     field = dynamic_cast<T*>(&component);
     if (!field)
         throw EReadError("Invalid class for field " + component.Name());
 }
+
+using FieldBinder = void (*)(TForm1&, TComponent&);
+const std::map<std::string, FieldBinder, std::less<>> PublishedFields {
+    { "Timer1", [](TForm1& f, TComponent& c) { BindTo(f.Timer1, c); } },
+    { "Button1", [](TForm1& f, TComponent& c) { BindTo(f.Button1, c); } },
+    { "Button2", [](TForm1& f, TComponent& c) { BindTo(f.Button2, c); } },
+};
 
 }
 
@@ -35,19 +50,16 @@ TForm1::~TForm1()
 
 TNotifyEvent TForm1::FindMethod(const std::string& name)
 {
-    if (name == "Timer1Timer")
-        return [this](TComponent* sender) { Timer1Timer(sender); };
-    return TForm::FindMethod(name);
+    const auto method = PublishedMethods.find(name);
+    if (method == PublishedMethods.end())
+        return TForm::FindMethod(name);
+    return [this, handler = method->second](TComponent* sender) { (this->*handler)(sender); };
 }
 
 void TForm1::BindField(const std::string& name, TComponent& component)
 {
-    if (name == "Timer1")
-        Bind(Timer1, component);
-    else if (name == "Button1")
-        Bind(Button1, component);
-    else if (name == "Button2")
-        Bind(Button2, component);
+    if (const auto field = PublishedFields.find(name); field != PublishedFields.end())
+        field->second(*this, component);
 }
 
 void TForm1::Timer1Timer(TComponent*)

@@ -204,9 +204,10 @@ void TForm::CloseRequested()
 void TForm::FitFrame()
 {
     // The description gives the outer size, frame included, but the frame is
-    // the window manager's and known only once it has framed the window.
-    if (m_frameFitted || m_windowState != TWindowState::wsNormal || m_window->isMaximized()
-        || m_window->isMinimized())
+    // the window manager's and known only once it has framed the window. A
+    // window that starts maximised or minimised is fitted when it is first
+    // seen in its normal state.
+    if (m_frameFitted || m_window->isMaximized() || m_window->isMinimized() || m_window->isFullScreen())
         return;
     m_frameFitted = true;
     const QMargins frame = m_window->windowHandle()->frameMargins();
