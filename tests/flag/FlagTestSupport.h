@@ -1,0 +1,110 @@
+#pragma once
+
+// What the flag tests share: an indicator stand-in that journals every switch,
+// and a way to run one tick and capture how it ended.
+
+#include "flag/FlagReader.h"
+#include "flag/InOutError.h"
+#include "flag/PollTick.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The calls that reached the two indicators, in the order they came. Plain
+// standard strings, because ticks also run in forked children where we keep
+// away from anything but the standard library.
+using SwitchJournal = std::vector<std::string>;
+
+// A stand-in for an indicator button: it stores the value and writes each
+// SetEnabled call into the journal it shares with its partner, so the order of
+// Button1 and Button2 can be seen.
+class RecordingSwitch {
+public:
+    RecordingSwitch(std::string name, bool enabled, SwitchJournal& journal)
+        : m_name(std::move(name)), m_enabled(enabled), m_journal(journal) { }
+
+    bool Enabled() const { return m_enabled; }
+    void SetEnabled(bool value)
+    {
+        m_journal.push_back(m_name + (value ? "=on" : "=off"));
+        m_enabled = value;
+    }
+
+private:
+    std::string m_name;
+    bool m_enabled;
+    SwitchJournal& m_journal;
+};
+
+// Button1 and Button2, started from a state written as "on,on", "on,off" or
+// "off,on" (Button1 first), the form the tables use.
+struct IndicatorPair {
+    explicit IndicatorPair(const std::string& state)
+        : one("Button1", state.rfind("on,", 0) == 0, journal)
+        , zero("Button2", state.size() >= 2 && state.compare(state.size() - 2, 2, "on") == 0, journal)
+    {
+    }
+
+    std::string State() const
+    {
+        return std::string(one.Enabled() ? "on" : "off") + "," + (zero.Enabled() ? "on" : "off");
+    }
+
+    SwitchJournal journal;
+    RecordingSwitch one;
+    RecordingSwitch zero;
+};
+
+// How one tick ended: code 0 and no message when it raised nothing.
+struct TickOutcome {
+    std::int32_t code = 0;
+    std::string message;
+    SwitchJournal calls;
+    std::string state;
+};
+
+inline TickOutcome RunTick(IndicatorPair& pair, FlagFiles& files = SystemFlagFiles())
+{
+    TickOutcome outcome;
+    try {
+        PollTick("Name.dat", pair.one, pair.zero, files);
+    } catch (const EInOutError& error) {
+        outcome.code = error.ErrorCode();
+        outcome.message = error.Message();
+    }
+    outcome.calls = pair.journal;
+    outcome.state = pair.State();
+    return outcome;
+}
+
+inline QStringList ToQt(const SwitchJournal& journal)
+{
+    QStringList list;
+    for (const auto& entry : journal)
+        list << QString::fromStdString(entry);
+    return list;
+}
+
+// What a tick that read `outcome` ('1', '0', or anything else for "no change")
+// does to a pair that started in `prior`: the calls in their order and the end state.
+inline QStringList ExpectedCalls(char outcome)
+{
+    if (outcome == '1')
+        return { "Button1=on", "Button2=off" };
+    if (outcome == '0')
+        return { "Button1=off", "Button2=on" };
+    return {};
+}
+
+inline QString ExpectedState(char outcome, const QString& prior)
+{
+    if (outcome == '1')
+        return "on,off";
+    if (outcome == '0')
+        return "off,on";
+    return prior;
+}
