@@ -10,7 +10,8 @@ packages=(
   dbus dbus-bin at-spi2-core python3-pyatspi imagemagick
 )
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(strace time)
+  # The window watcher of the benchmarks reads the DAMAGE extension.
+  packages+=(strace time libxcb-damage0-dev)
 fi
 
 missing=()
