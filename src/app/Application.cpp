@@ -7,9 +7,11 @@
 #include "components/ComponentClasses.h"
 #include "components/Dispatch.h"
 #include "components/Form.h"
+#include "icons/MAINICON.xpm"
 
 #include <QApplication>
 #include <QIcon>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -55,7 +57,9 @@ TApplication::TApplication()
 
     m_title = ApplicationTitle(ProgramPath());
     QCoreApplication::setApplicationName(QString::fromStdString(m_title));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/MAINICON.xpm")));
+    // Built in as data rather than read as a resource: reading it would load the
+    // image plugins for every format Qt knows.
+    QApplication::setWindowIcon(QIcon(QPixmap(MAINICON)));
     m_applicationWindow = std::make_unique<QWidget>();
     m_applicationWindow->setWindowTitle(QString::fromStdString(m_title));
 

@@ -41,7 +41,6 @@ TButton::TButton(TComponent& owner)
     , m_button(static_cast<QPushButton&>(Widget()))
 {
     QObject::connect(&m_button, &QAbstractButton::clicked, &m_button, [this] { Click(); });
-    m_button.show();
 }
 
 void TButton::CaptionChanged()
