@@ -1,0 +1,105 @@
+"""The main window on a screen denser than the design's 96 pixels per inch.
+
+This script runs in a session whose Xft.dpi is set (see CMakeLists.txt). The
+form's font then grows with the density, the text height of "0" is measured in
+the grown font, and the buttons are scaled at their edges by that height over
+the design's 13. The window's own place and size are never scaled.
+
+Which text height the program measured is not visible from outside, so it is
+recovered from the buttons: exactly one text height must reproduce all eight
+numbers of the two buttons under the edge scaling rule, and it must fit the
+grown font."""
+
+import math
+import re
+import unittest
+
+import fwharness as h
+
+
+def screen_density():
+    """Xft.dpi as the X resources give it to every program of the session."""
+    m = re.search(r"^Xft\.dpi:\s*(\d+)", h.run("xrdb", "-query", check=False), re.M)
+    return int(m.group(1)) if m else None
+
+
+class ScreenDensityTest(h.FlagwatchTestCase):
+
+    def test_edge_scaling_examples(self):
+        # The rule this test measures against, on worked examples: edges are
+        # scaled and rounded, so equal sizes can come out different.
+        cases = [
+            (13, {"1": (312, 80, 75, 25), "0": (312, 128, 75, 25)}),
+            (16, {"1": (384, 98, 92, 31), "0": (384, 158, 92, 30)}),
+            (26, {"1": (624, 160, 150, 50), "0": (624, 256, 150, 50)}),
+        ]
+        for text_height, expected in cases:
+            with self.subTest(text_height=text_height):
+                self.assertEqual({c: h.scaled_bounds(b, text_height) for c, b in h.DESIGN_BUTTONS.items()}, expected)
+        self.assertEqual([-h.round_half_away(11 * p, 96) for p in (96, 120, 144, 192)], [-11, -14, -17, -22])
+
+    def test_font_and_buttons_follow_the_density(self):
+        density = screen_density()
+        self.assertIsNotNone(density, "this test runs in a session with Xft.dpi set")
+        self.assertGreater(density, h.DESIGN_DENSITY, "this test is about a denser screen")
+        # The font height follows the density, rounded half away from zero.
+        font_pixels = -h.round_half_away(h.DESIGN_FONT_HEIGHT * density, h.DESIGN_DENSITY)
+
+        fw = self.start(flag=b"x")
+        window = fw.main_window()
+        fw.wait_main_active()
+
+        with self.subTest("the window's place and size are not scaled"):
+            expected = (h.FRAME_LEFT, h.FRAME_TOP, h.FRAME_WIDTH, h.FRAME_HEIGHT)
+            self.assertEqual(h.settled(lambda: h.outer_frame(window), expected, 5), expected)
+
+        bounds = fw.button_bounds()
+        matching = [t for t in range(1, 200)
+                    if all(h.scaled_bounds(h.DESIGN_BUTTONS[c], t) == bounds[c] for c in ("1", "0"))]
+        with self.subTest("the buttons are scaled at their edges by one text height", bounds=bounds):
+            self.assertEqual(len(matching), 1,
+                             "text heights that give the buttons %r under the edge scaling rule: %r"
+                             % (bounds, matching))
+        if len(matching) != 1:
+            return
+        text_height = matching[0]
+
+        with self.subTest("that text height is the grown font's", text_height=text_height, font=font_pixels):
+            # A font whose characters are N pixels high, internal leading
+            # excluded, has a text height of at least N; nothing plausible
+            # goes beyond half as much again.
+            self.assertGreaterEqual(text_height, font_pixels)
+            self.assertLessEqual(text_height, math.ceil(font_pixels * 1.5))
+            self.assertGreater(text_height, h.DESIGN_TEXT_HEIGHT, "the font grew, so the text did")
+
+        with self.subTest("the captions are drawn in the grown font"):
+            # The ink of the caption "0": a digit is well over half the
+            # character height of its font, and no taller than the text.
+            h.move_mouse_away()
+            x, y, w, hh = h.extents(fw.buttons()["0"])
+            rows = h.dark_rows_in((x + 3, y + 3, w - 6, hh - 6))
+            self.assertTrue(rows, "the caption of button '0' shows")
+            ink = rows[-1] - rows[0] + 1
+            self.assertGreaterEqual(ink, math.ceil(font_pixels * 0.6), "ink height of the caption '0'")
+            self.assertLessEqual(ink, text_height, "ink height of the caption '0'")
+
+        with self.subTest("the scaled edges decide the scroll bars"):
+            right = max(l + w for l, _t, w, _h in bounds.values())
+            bottom = max(t + hh for _l, t, _w, hh in bounds.values())
+            for width, height, bars in [(right - 1, bottom + 100, {"horizontal"}),
+                                        (right, bottom + 100, set()),
+                                        (right + 100, bottom - 1, {"vertical"}),
+                                        (right + 100, bottom, set())]:
+                h.xdotool("windowsize", window, width, height)
+                h.wait_until(lambda: (h.client_geometry(window)["width"], h.client_geometry(window)["height"])
+                             == (width, height), 5, "the client area to become %dx%d" % (width, height))
+                self.assertEqual(h.settled(fw.scroll_bars, bars, 3), bars,
+                                 "scroll bars with a %dx%d client area" % (width, height))
+
+        h.activate(window)
+        h.key("alt+F4")
+        self.assertEndsWith(fw, 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

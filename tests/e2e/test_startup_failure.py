@@ -1,0 +1,94 @@
+"""A start-up that fails: the window system refuses the poll timer.
+
+flagwatch-refused-timer is flagwatch built against a window system that has
+no timers to give. Building the main window then fails, so the main window
+never shows; the last-chance report names the failure and the module it was
+raised in, and after OK the program ends with exit code 1."""
+
+import re
+import struct
+import unittest
+
+import fwharness as h
+
+REPORT = re.compile(r"Exception EReadError in module (?P<module>.+) at (?P<address>[0-9A-F]{8})\.\n"
+                    r"Error reading Timer1\.OnTimer: Not enough timers available\.\n?")
+
+
+def executable_ranges(path):
+    """The address ranges, relative to the load address, of the executable
+    segments of an ELF file."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:4] == b"\x7fELF" and data[4] == 2, "a 64-bit ELF file"
+    phoff = struct.unpack_from("<Q", data, 0x20)[0]
+    phentsize, phnum = struct.unpack_from("<HH", data, 0x36)
+    ranges = []
+    for i in range(phnum):
+        p_type, p_flags, _off, vaddr, _paddr, _filesz, memsz, _align = struct.unpack_from(
+            "<IIQQQQQQ", data, phoff + i * phentsize)
+        if p_type == 1 and p_flags & 1:  # PT_LOAD, PF_X
+            ranges.append((vaddr, vaddr + memsz))
+    return ranges
+
+
+class StartupFailureTest(h.FlagwatchTestCase):
+
+    def test_refused_timer_ends_with_the_last_chance_report(self):
+        cases = [
+            # program file name (None: as built), how the report is answered
+            (None, "Return"),
+            ("TIMER.FAIL", "click"),
+        ]
+        for program_name, answer in cases:
+            with self.subTest(program=program_name or "as built"):
+                fw = self.start("flagwatch-refused-timer", flag=b"1", program_name=program_name,
+                                wait_main=False)
+
+                def no_main_window():
+                    self.assertEqual(h.search_windows(name="^Form1$", pid=fw.pid), [],
+                                     "a main window showed")
+                    self.assertIsNone(fw.main_accessible(), "a main window is in the accessibility tree")
+
+                def report():
+                    no_main_window()
+                    alerts = fw.alerts()
+                    return alerts[0] if alerts else None
+
+                alert = h.wait_until(report, h.START_DEADLINE, "the last-chance report")
+                caption, labels, buttons, active = fw.describe_alert(alert)
+                self.assertEqual(caption, "Application Error")
+                self.assertEqual(buttons, ["OK"])
+                self.assertTrue(active, "the report is the active window")
+                self.assertTrue(fw.has_icon_image(alert), "the report shows its (stop) icon")
+                self.assertEqual(len(labels), 1, labels)
+                m = REPORT.fullmatch(labels[0])
+                self.assertIsNotNone(m, "report text %r" % labels[0])
+                self.assertEqual(m.group("module"), fw.program_file_name)
+                address = int(m.group("address"), 16)
+                self.assertTrue(any(lo <= address < hi for lo, hi in executable_ranges(fw.executable)),
+                                "address %08X lies in the code of %s" % (address, fw.program_file_name))
+                self.assertEqual(fw.alert_count(), 1)
+                reports = fw.report_windows()
+                self.assertEqual([h.window_name(w) for w in reports], ["Application Error"])
+
+                # Nothing happens while it stands: no main window, no tick.
+                h.hold_for(lambda: no_main_window() is None and fw.alert_count() == 1 and fw.alive(), 1.5,
+                           "the report stands alone")
+                self.assertEqual(fw.reads.total_reads, 0, "no tick read the flag file")
+
+                if answer == "Return":
+                    h.key("Return")
+                else:
+                    x, y, w, hh = h.extents(fw.ok_button_of(alert))
+                    h.click_at(x + w // 2, y + hh // 2)
+                    h.move_mouse_away()
+                self.assertEqual(fw.wait_exit(), 1, "exit code after the last-chance report")
+                self.assertEqual(h.search_windows(pid=fw.pid), [])
+                fw.reads.drain()
+                self.assertEqual(fw.reads.total_reads, 0, "no tick read the flag file")
+                fw.cleanup()
+
+
+if __name__ == "__main__":
+    unittest.main()
