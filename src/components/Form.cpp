@@ -1,5 +1,6 @@
 #include "components/Form.h"
 
+#include "components/Dispatch.h"
 #include "components/Exception.h"
 #include "components/NativeWindow.h"
 #include "components/PropertyTable.h"
@@ -104,6 +105,9 @@ TForm::TForm(TComponent& owner)
 
     auto* layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
+    // The window takes any size the window manager allows; the client area
+    // scrolls when it is too small.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     layout->addWidget(scrollArea);
     ApplyFont();
 }
@@ -163,6 +167,14 @@ std::vector<TWinControl*> TForm::Controls() const
     return controls;
 }
 
+std::vector<TWinControl*> TForm::ControlsInTabOrder() const
+{
+    std::vector<TWinControl*> controls = Controls();
+    std::stable_sort(controls.begin(), controls.end(),
+                     [](const TWinControl* a, const TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
+    return controls;
+}
+
 TWinControl* TForm::ActiveControl() const
 {
     const QWidget* focus = m_window->focusWidget();
@@ -184,10 +196,7 @@ void TForm::Activated()
     const QWidget* focus = m_window->focusWidget();
     if (focus && focus != m_window.get())
         return;
-    std::vector<TWinControl*> controls = Controls();
-    std::stable_sort(controls.begin(), controls.end(),
-                     [](const TWinControl* a, const TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
-    for (TWinControl* control : controls) {
+    for (TWinControl* control : ControlsInTabOrder()) {
         if (control->CanFocus()) {
             control->Widget().setFocus(Qt::ActiveWindowFocusReason);
             return;
@@ -197,8 +206,10 @@ void TForm::Activated()
 
 void TForm::CloseRequested()
 {
-    if (m_onClose)
-        m_onClose(this);
+    Dispatch([this] {
+        if (m_onClose)
+            m_onClose(this);
+    });
 }
 
 void TForm::FitFrame()
@@ -210,6 +221,7 @@ void TForm::FitFrame()
     if (m_frameFitted || m_window->isMaximized() || m_window->isMinimized() || m_window->isFullScreen())
         return;
     m_frameFitted = true;
+    m_window->windowHandle()->removeEventFilter(m_window.get());
     const QMargins frame = m_window->windowHandle()->frameMargins();
     const Bounds& b = BoundsRect();
     m_window->resize(b.width - frame.left() - frame.right(), b.height - frame.top() - frame.bottom());
@@ -271,9 +283,7 @@ void TForm::UpdateScrollRange()
 void TForm::Loaded()
 {
     ApplyFont();
-    std::vector<TWinControl*> controls = Controls();
-    std::stable_sort(controls.begin(), controls.end(),
-                     [](const TWinControl* a, const TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
+    const std::vector<TWinControl*> controls = ControlsInTabOrder();
     for (std::size_t i = 1; i < controls.size(); ++i)
         QWidget::setTabOrder(&controls[i - 1]->Widget(), &controls[i]->Widget());
 

@@ -38,7 +38,6 @@ public:
 
     void Show();
     bool Visible() const;
-    TWindowState WindowState() const { return m_windowState; }
     void SetWindowState(TWindowState state) { m_windowState = state; }
 
     // The control that has the keyboard focus while the form is active, and
@@ -49,6 +48,7 @@ public:
     void LoseActiveControl();
 
     std::vector<TWinControl*> Controls() const;
+    std::vector<TWinControl*> ControlsInTabOrder() const;
     std::size_t ControlCount() const { return Controls().size(); }
 
     // Called when the user asks the window to close; the window closes anyway.

@@ -142,6 +142,8 @@ private slots:
         QTest::newRow("low") << QSize(600, 140) << false << true;
         QTest::newRow("small") << QSize(300, 100) << true << true;
         QTest::newRow("just fits") << QSize(387, 153) << false << false;
+        // No size limit of the window's own: only the window manager's.
+        QTest::newRow("tiny") << QSize(40, 30) << true << true;
     }
     void scrollBarsFollowTheClientSize()
     {
