@@ -2,6 +2,7 @@
 
 #include "app/ApplicationTitle.h"
 #include "app/CodeLocation.h"
+#include "app/ProgramFile.h"
 #include "app/ReportText.h"
 #include "app/Reports.h"
 #include "components/ComponentClasses.h"
@@ -36,11 +37,6 @@ public:
     }
 };
 
-std::string ProgramPath()
-{
-    return QCoreApplication::applicationFilePath().toStdString();
-}
-
 }
 
 TApplication::TApplication()
@@ -55,13 +51,13 @@ TApplication::TApplication()
     m_qt = std::make_unique<GuardedApplication>(m_argc, m_argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
-    m_title = ApplicationTitle(ProgramPath());
-    QCoreApplication::setApplicationName(QString::fromStdString(m_title));
+    const QString title = QString::fromStdString(ApplicationTitle(ProgramFilePath()));
+    QCoreApplication::setApplicationName(title);
     // Built in as data rather than read as a resource: reading it would load the
     // image plugins for every format Qt knows.
     QApplication::setWindowIcon(QIcon(QPixmap(MAINICON)));
     m_applicationWindow = std::make_unique<QWidget>();
-    m_applicationWindow->setWindowTitle(QString::fromStdString(m_title));
+    m_applicationWindow->setWindowTitle(title);
 
     RegisterComponents(ComponentClasses());
     SetFailureHandler([this](std::exception_ptr failure) { HandleException(failure); });
@@ -129,10 +125,14 @@ void TApplication::ShowException(std::exception_ptr failure)
     if (QWidget* grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
 
-    const FailureInfo info = DescribeFailure(failure);
     const QPointer<QWidget> previouslyActive = QApplication::activeWindow();
     ++m_standingReports;
-    ShowStopBox(m_applicationWindow->windowTitle().toStdString(), FailureReportText(info.message));
+    try {
+        const FailureInfo info = DescribeFailure(failure);
+        ShowStopBox(m_applicationWindow->windowTitle().toStdString(), FailureReportText(info.message));
+    } catch (...) {
+        // Even a report that could not be shown must give the program back.
+    }
     --m_standingReports;
     if (previouslyActive && previouslyActive->isVisible() && !m_terminated)
         previouslyActive->activateWindow();

@@ -29,7 +29,6 @@ public:
     TApplication();
     ~TApplication() override;
 
-    const std::string& Title() const { return m_title; }
     TForm* MainForm() const { return m_mainForm; }
 
     // Creates a form owned by the application; the first becomes the main form.
@@ -47,11 +46,9 @@ public:
     // Terminate() is called.
     void Run(StartShowState state);
     void Terminate();
-    bool Terminated() const { return m_terminated; }
 
     // Reports a failure once the handler that raised it has returned.
     void HandleException(std::exception_ptr failure);
-    int StandingReports() const { return m_standingReports; }
 
     // The report for a failure that ends the start; the program then ends.
     static void ShowLastChanceReport(std::exception_ptr failure);
@@ -64,7 +61,6 @@ private:
     std::string m_programName;
     char* m_argv[2] {};
     std::unique_ptr<QApplication> m_qt;
-    std::string m_title;
     std::unique_ptr<QWidget> m_applicationWindow;
     TForm* m_mainForm = nullptr;
     bool m_terminated = false;

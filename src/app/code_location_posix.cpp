@@ -1,9 +1,8 @@
 #include "app/CodeLocation.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
+#include "app/ProgramFile.h"
 
-#include <climits>
+#include <dlfcn.h>
 
 namespace {
 
@@ -14,9 +13,14 @@ std::string FileNameOf(const std::string& path)
 
 std::string ProgramFileName()
 {
-    char path[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    return length > 0 ? FileNameOf(std::string(path, static_cast<std::size_t>(length))) : std::string();
+    return FileNameOf(ProgramFilePath());
+}
+
+// The load address of the program file itself, where this code lives.
+const void* ProgramBase()
+{
+    Dl_info info {};
+    return ::dladdr(reinterpret_cast<const void*>(&LocateCode), &info) != 0 ? info.dli_fbase : nullptr;
 }
 
 }
@@ -26,9 +30,9 @@ CodeLocation LocateCode(const void* address)
     Dl_info info {};
     if (address == nullptr || ::dladdr(address, &info) == 0 || info.dli_fbase == nullptr)
         return { ProgramFileName(), 0 };
-    // The main program's entry has an empty name in the loader's list.
-    std::string module = info.dli_fname && *info.dli_fname ? FileNameOf(info.dli_fname) : std::string();
-    if (module.empty())
-        module = ProgramFileName();
+    // The loader names the program by the name it was started by, which need
+    // not be the program file's: a link, or another argv[0].
+    const bool inProgram = info.dli_fbase == ProgramBase() || info.dli_fname == nullptr;
+    const std::string module = inProgram ? ProgramFileName() : FileNameOf(info.dli_fname);
     return { module, reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(info.dli_fbase) };
 }

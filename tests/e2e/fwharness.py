@@ -516,9 +516,11 @@ class Flagwatch:
 
     `flag` is written to Name.dat before the start (None: no file at all).
     `program_name` copies the executable to a file of that name in a directory
-    of its own first, since the program's file name is part of what it shows."""
+    of its own first, since the program's file name is part of what it shows.
+    `link_name` starts it through a symbolic link of that name instead, which
+    must not change what it shows: that comes from the file itself."""
 
-    def __init__(self, variant="flagwatch", flag=b"x", program_name=None, args=()):
+    def __init__(self, variant="flagwatch", flag=b"x", program_name=None, args=(), link_name=None):
         self.variant = variant
         self.workdir = tempfile.mkdtemp(prefix="fw-work-")
         self._scratch = tempfile.mkdtemp(prefix="fw-run-")
@@ -533,6 +535,10 @@ class Flagwatch:
             executable = copy
         self.executable = executable
         self.program_file_name = os.path.basename(executable)
+        launch = executable
+        if link_name is not None:
+            launch = os.path.join(self._scratch, link_name)
+            os.symlink(executable, launch)
         if flag is not None:
             with open(os.path.join(self.workdir, FLAG_FILE), "wb") as f:
                 f.write(flag)
@@ -540,7 +546,7 @@ class Flagwatch:
         self.stdout_path = os.path.join(self._scratch, "stdout")
         self.stderr_path = os.path.join(self._scratch, "stderr")
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
-            self.proc = subprocess.Popen([executable, *args], cwd=self.workdir, stdin=subprocess.DEVNULL,
+            self.proc = subprocess.Popen([launch, *args], cwd=self.workdir, stdin=subprocess.DEVNULL,
                                          stdout=out, stderr=err)
         self.pid = self.proc.pid
         self._main_window = None

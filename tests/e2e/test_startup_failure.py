@@ -36,14 +36,15 @@ class StartupFailureTest(h.FlagwatchTestCase):
 
     def test_refused_timer_ends_with_the_last_chance_report(self):
         cases = [
-            # program file name (None: as built), how the report is answered
-            (None, "Return"),
-            ("TIMER.FAIL", "click"),
+            # program file name (None: as built), link started by, how the report is answered
+            (None, None, "Return"),
+            ("TIMER.FAIL", None, "click"),
+            (None, "fw-link", "Return"),
         ]
-        for program_name, answer in cases:
-            with self.subTest(program=program_name or "as built"):
+        for program_name, link_name, answer in cases:
+            with self.subTest(program=program_name or "as built", link=link_name):
                 fw = self.start("flagwatch-refused-timer", flag=b"1", program_name=program_name,
-                                wait_main=False)
+                                link_name=link_name, wait_main=False)
 
                 def no_main_window():
                     self.assertEqual(h.search_windows(name="^Form1$", pid=fw.pid), [],
