@@ -4,8 +4,7 @@
 
 class QWidget;
 
-// What other programs see of a window beyond its title: its window class, the
-// name a task bar shows for it, and the frame the window manager puts round it.
-// The X11 implementation does nothing on other Qt platforms.
+// What other programs see of a window beyond its title: its window class. The
+// X11 implementation does nothing on other Qt platforms.
 
 void SetWindowClass(QWidget& window, const std::string& instance, const std::string& className);

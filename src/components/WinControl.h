@@ -16,7 +16,6 @@ public:
     TWinControl(TComponent& owner, std::unique_ptr<QWidget> widget);
     ~TWinControl() override;
 
-    TForm& Form() const { return m_form; }
     QWidget& Widget() const { return *m_widget; }
 
     bool Enabled() const { return m_enabled; }

@@ -28,11 +28,6 @@ void IOCheck()
         throw EInOutError(code);
 }
 
-void DiscardIOResult()
-{
-    t_pendingIOResult = 0;
-}
-
 TFlagReader::TFlagReader(FlagFiles& files)
     : m_files(files)
 {
@@ -90,6 +85,8 @@ unsigned char TFlagReader::ReadChar()
 
 void TFlagReader::Close()
 {
+    if (!m_open)
+        return;
     m_open = false;
     SetPendingIOResult(m_files.Close(m_handle));
 }

@@ -52,7 +52,3 @@ std::int32_t PendingIOResult();
 // Takes the pending I/O result, resets it to 0, and throws EInOutError if it was
 // a failure. A failure therefore never carries over into a later step.
 void IOCheck();
-
-// Resets the pending I/O result without raising, for a failure that is knowingly
-// dropped because an earlier one is already on its way.
-void DiscardIOResult();

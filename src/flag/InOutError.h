@@ -22,7 +22,6 @@ inline constexpr std::int32_t SharingViolation = 32;
 inline constexpr std::int32_t LockViolation = 33;
 inline constexpr std::int32_t UnexpectedNetworkError = 59;
 inline constexpr std::int32_t BrokenPipe = 109;
-inline constexpr std::int32_t FilenameTooLong = 206;
 inline constexpr std::int32_t CantResolveFilename = 1921;
 }
 

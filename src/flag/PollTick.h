@@ -29,15 +29,10 @@ void PollTick(const std::string& fileName, Switch& one, Switch& zero, FlagFiles&
     reader.OpenForInput();
     IOCheck();
 
-    unsigned char flag = EndOfFileMark;
-    try {
-        flag = reader.ReadChar();
-        IOCheck();
-    } catch (...) {
-        reader.Close();
-        DiscardIOResult();
-        throw;
-    }
+    // Should the read fail, the reader closes the file as the error leaves the
+    // tick, and drops any failure of that close.
+    const unsigned char flag = reader.ReadChar();
+    IOCheck();
 
     if (flag == '1') {
         one.SetEnabled(true);

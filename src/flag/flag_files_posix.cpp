@@ -10,7 +10,7 @@
 //    closes the file. Other readers are never kept out.
 //  - A file that another process holds under an exclusive flock lock (a writer
 //    saving it, by the same convention) fails the open with 32.
-//  - A write lock of fcntl(2) that overlaps the bytes that one read could fetch
+//  - A write lock of fcntl(2) that overlaps the bytes that the read asks for
 //    (0 to 127) fails the read with 33. The reader only asks; it takes no
 //    byte-range lock of its own.
 //
@@ -28,8 +28,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr off_t ReadReach = 128;
 
 std::int32_t Win32CodeOf(int error)
 {
@@ -49,8 +47,7 @@ std::int32_t Win32CodeOf(int error)
     case ENODEV:
     case ENOMEDIUM: return IOCode::NotReady;
     case EIO: return IOCode::ReadFault;
-    case ETXTBSY:
-    case EWOULDBLOCK: return IOCode::SharingViolation;
+    case ETXTBSY: return IOCode::SharingViolation;
     case ELOOP: return IOCode::CantResolveFilename;
     case ESTALE:
     case ENOTCONN:
@@ -98,7 +95,7 @@ public:
         probe.l_type = F_RDLCK;
         probe.l_whence = SEEK_SET;
         probe.l_start = 0;
-        probe.l_len = ReadReach;
+        probe.l_len = static_cast<off_t>(into.size());
         if (::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK)
             return IOCode::LockViolation;
 

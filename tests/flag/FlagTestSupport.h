@@ -108,3 +108,12 @@ inline QString ExpectedState(char outcome, const QString& prior)
         return "off,on";
     return prior;
 }
+
+// Takes whatever failure an earlier step left pending, without raising it.
+inline void ClearPendingIOResult()
+{
+    try {
+        IOCheck();
+    } catch (const EInOutError&) {
+    }
+}

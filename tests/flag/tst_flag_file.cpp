@@ -387,7 +387,7 @@ void FlagFileTest::openFailsThenFileAppears()
         reader.OpenForInput();
         QVERIFY(!reader.IsOpen());
         QCOMPARE(PendingIOResult(), code);
-        DiscardIOResult();
+        ClearPendingIOResult();
     }
 
     IndicatorPair pair("off,on");

@@ -84,7 +84,7 @@ private slots:
 void FlagSeamTest::init()
 {
     // Each test starts from a clean slate, whatever an earlier one left behind.
-    DiscardIOResult();
+    ClearPendingIOResult();
 }
 
 void FlagSeamTest::oneTickTouchesTheFileOnce_data()
