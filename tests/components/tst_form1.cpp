@@ -185,6 +185,9 @@ private slots:
         QVERIFY(one.Widget().isEnabled() != zero.Widget().isEnabled());
         // The focused button was disabled: the focus is on the window itself.
         QCOMPARE(m_form->ActiveControl(), nullptr);
+        // With no button focused, neither is drawn as the default one.
+        QVERIFY(!static_cast<QPushButton&>(one.Widget()).isDefault());
+        QVERIFY(!static_cast<QPushButton&>(zero.Widget()).isDefault());
 
         WriteFlag("1\r\n");
         QTRY_VERIFY(one.Enabled() && !zero.Enabled());
