@@ -1,8 +1,8 @@
 // The component layer on its own: ownership, the timer, the reading of form
 // descriptions and the Enabled rule, against a real X server.
+#include "FailureRecorder.h"
 #include "components/Button.h"
 #include "components/ComponentClasses.h"
-#include "components/Dispatch.h"
 #include "components/Exception.h"
 #include "components/Form.h"
 #include "components/Timer.h"
@@ -86,13 +86,7 @@ private slots:
     void initTestCase()
     {
         RegisterComponents(ComponentClasses());
-        SetFailureHandler([this](std::exception_ptr failure) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const Exception& e) {
-                m_failures.push_back(e.Message());
-            }
-        });
+        RecordFailures<Exception>([this](const Exception& e) { m_failures.push_back(e.Message()); });
     }
     void init() { m_failures.clear(); }
 

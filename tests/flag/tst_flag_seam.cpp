@@ -59,6 +59,18 @@ public:
 
 const QStringList OpenReadClose = { "Open Name.dat", "Read 4242", "Close 4242" };
 
+// Nothing of a failure carries over: the check stays quiet, and the next tick,
+// on a sound file holding "0", applies it.
+void VerifyNothingCarriesOver(IndicatorPair& pair)
+{
+    QCOMPARE(PendingIOResult(), 0);
+    QVERIFY_THROWS_NO_EXCEPTION(IOCheck());
+    ScriptedFiles healthy("0");
+    const TickOutcome next = RunTick(pair, healthy);
+    QCOMPARE(next.code, 0);
+    QCOMPARE(QString::fromStdString(next.state), "off,on");
+}
+
 }
 
 class FlagSeamTest : public QObject {
@@ -155,12 +167,7 @@ void FlagSeamTest::failingReadReportsTheRead()
     QCOMPARE(QString::fromStdString(o.state), "on,off");
 
     // A close failure dropped behind the read's own is gone for good.
-    QCOMPARE(PendingIOResult(), 0);
-    QVERIFY_THROWS_NO_EXCEPTION(IOCheck());
-    ScriptedFiles healthy("0");
-    const TickOutcome next = RunTick(pair, healthy);
-    QCOMPARE(next.code, 0);
-    QCOMPARE(QString::fromStdString(next.state), "off,on");
+    VerifyNothingCarriesOver(pair);
 }
 
 void FlagSeamTest::failingCloseAfterTheFlag_data()
@@ -268,14 +275,8 @@ void FlagSeamTest::ioCheckTakesThePendingResult()
         raised = error.ErrorCode();
     }
     QCOMPARE(raised, pending);
-    QCOMPARE(PendingIOResult(), 0);
-    QVERIFY_THROWS_NO_EXCEPTION(IOCheck());
-
-    ScriptedFiles healthy("0");
     IndicatorPair pair("on,on");
-    const TickOutcome next = RunTick(pair, healthy);
-    QCOMPARE(next.code, 0);
-    QCOMPARE(QString::fromStdString(next.state), "off,on");
+    VerifyNothingCarriesOver(pair);
 }
 
 void FlagSeamTest::errorCodeAndMessage_data()
