@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config nlohmann-json3-dev libgtest-dev
   qt6-base-dev qt6-qpa-plugins libxcb1-dev libgl-dev fonts-dejavu-core
   xvfb xauth openbox xdotool x11-utils x11-xserver-utils
   dbus dbus-bin at-spi2-core python3-pyatspi imagemagick

@@ -1,27 +1,23 @@
 #pragma once
 
+#include "app/StartShowState.h"
 #include "components/Component.h"
 
 #include <exception>
 #include <memory>
 #include <string>
 
-class QApplication;
-class QWidget;
+class ApplicationShell;
 class TForm;
 
-// The start show states that change how the main window first appears.
-enum class StartShowState { Default, Maximized, Minimized };
-
-// The application object: the toolkit's application with no arguments given
-// to it, the application title, the application window that bears that title,
-// and the program's forms, which it owns and frees when it is freed.
+// The application object: the application title, the shell that bears it, and
+// the program's forms, which it owns and frees when it is freed.
 //
 // It runs the event loop and reports every failure that reaches it in a failure
 // report. Reports stand in front of the program while the loop goes on, one
 // above the other, at most MaxStandingReports at once: a failure that comes
-// while that many stand is not shown, since the newest report already tells
-// the user what goes wrong.
+// while that many stand is not shown, since the reports already tell the user
+// what goes wrong, and polling goes on.
 class TApplication final : public TComponent {
 public:
     static constexpr int MaxStandingReports = 3;
@@ -29,9 +25,12 @@ public:
     TApplication();
     ~TApplication() override;
 
+    std::string Title() const;
     TForm* MainForm() const { return m_mainForm; }
+    ApplicationShell& Shell() const { return *m_shell; }
 
     // Creates a form owned by the application; the first becomes the main form.
+    // The reference is null until the form is whole, and again if it fails.
     template<typename F>
     void CreateForm(F*& reference)
     {
@@ -42,30 +41,28 @@ public:
         reference = &form;
     }
 
-    // Shows the main form as `state` asks and runs the event loop until
-    // Terminate() is called.
+    // Shows the main form as `state` asks and runs the event loop until the
+    // application is terminated.
     void Run(StartShowState state);
+    // Ends the loop: the main form was closed, or the session ends.
     void Terminate();
+    // The loop took a quit request that somebody else posted.
+    void QuitReceived() { m_terminated = true; }
+    bool Terminated() const { return m_terminated; }
 
-    // Reports a failure once the handler that raised it has returned.
+    // Shows a failure report, unless MaxStandingReports already stand.
     void HandleException(std::exception_ptr failure);
-
     // The report for a failure that ends the start; the program then ends.
-    static void ShowLastChanceReport(std::exception_ptr failure);
+    void ShowLastChanceReport(std::exception_ptr failure);
 
 private:
     void SetMainForm(TForm& form);
-    void ShowException(std::exception_ptr failure);
 
-    int m_argc = 1;
-    std::string m_programName;
-    char* m_argv[2] {};
-    std::unique_ptr<QApplication> m_qt;
-    std::unique_ptr<QWidget> m_applicationWindow;
+    std::unique_ptr<ApplicationShell> m_shell;
     TForm* m_mainForm = nullptr;
     bool m_terminated = false;
-    int m_queuedReports = 0;
-    int m_standingReports = 0;
+    // Admitted and not yet dismissed, whether already on screen or not.
+    int m_reports = 0;
 };
 
 extern TApplication* Application;

@@ -1,15 +1,28 @@
 #include "app/ApplicationTitle.h"
 
-#include <QString>
+#include "app/TextCase.h"
 
-std::string ApplicationTitle(const std::string& programPath)
+#include <algorithm>
+#include <filesystem>
+
+std::string ApplicationTitle(std::string_view programPath, const TextCase& textCase)
 {
-    constexpr qsizetype MaxTitleLength = 255;
-    QString name = QString::fromStdString(programPath);
-    name = name.mid(name.lastIndexOf(u'/') + 1);
-    if (const qsizetype dot = name.indexOf(u'.'); dot >= 0)
-        name.truncate(dot);
-    if (name.size() > 1)
-        name = name.left(1) + name.mid(1).toLower();
-    return name.left(MaxTitleLength).toStdString();
+    constexpr std::size_t MaxTitleLength = 255;
+    constexpr auto Separator = static_cast<char>(std::filesystem::path::preferred_separator);
+
+    std::string_view name = programPath;
+    if (const auto separator = name.rfind(Separator); separator != std::string_view::npos)
+        name.remove_prefix(separator + 1);
+    name = name.substr(0, name.find('.'));
+
+    const std::size_t first = std::min(textCase.FirstCharacterLength(name), name.size());
+    std::string title = std::string(name.substr(0, first)) + textCase.Lower(name.substr(first));
+    // Cut at a character's end, never inside one.
+    std::size_t length = 0;
+    for (std::size_t characters = 0; characters < MaxTitleLength && length < title.size(); ++characters) {
+        const std::size_t next = textCase.FirstCharacterLength(std::string_view(title).substr(length));
+        length += std::max<std::size_t>(next, 1);
+    }
+    title.resize(std::min(length, title.size()));
+    return title;
 }

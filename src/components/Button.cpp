@@ -2,58 +2,36 @@
 
 #include "components/Dispatch.h"
 #include "components/Form.h"
+#include "components/Peers.h"
 #include "components/PropertyTable.h"
 
-#include <QKeyEvent>
-#include <QPushButton>
-
-namespace {
-
-class ButtonWidget final : public QPushButton {
-public:
-    ButtonWidget()
-    {
-        // An auto-default button becomes the default one while it has the focus:
-        // Enter presses it and the style draws it with the heavy frame.
-        setAutoDefault(true);
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        const int key = event->key();
-        if (key != Qt::Key_Right && key != Qt::Key_Down && key != Qt::Key_Left && key != Qt::Key_Up) {
-            QPushButton::keyPressEvent(event);
-            return;
-        }
-        if (event->modifiers() & Qt::AltModifier) {
-            event->ignore();
-            return;
-        }
-        focusNextPrevChild(key == Qt::Key_Right || key == Qt::Key_Down);
-    }
-};
-
-}
-
 TButton::TButton(TComponent& owner)
-    : TWinControl(owner, std::make_unique<ButtonWidget>())
-    , m_button(static_cast<QPushButton&>(Widget()))
+    : TWinControl(owner, CreateButtonPeer(*this, ParentPeer(owner)))
 {
-    QObject::connect(&m_button, &QAbstractButton::clicked, &m_button, [this] { Click(); });
 }
 
-void TButton::CaptionChanged()
+ButtonPeer& TButton::Peer() const
 {
-    m_button.setText(QString::fromStdString(Caption()));
+    // A button is always made with a button's peer.
+    return static_cast<ButtonPeer&>(TWinControl::Peer());
 }
 
-void TButton::Click()
+void TButton::Press()
+{
+    Peer().Press();
+}
+
+void TButton::ClickReceived()
 {
     Dispatch([this] {
         if (m_onClick)
             m_onClick(this);
     });
+}
+
+void TButton::ActiveChanged(bool active)
+{
+    Peer().SetDefault(active);
 }
 
 void TButton::SetProperty(std::string_view name, const PropertyValue& value)

@@ -2,25 +2,30 @@
 
 #include "components/WinControl.h"
 
-class QPushButton;
+class ButtonPeer;
 
-// A push button. The focused button is the one that Enter and Space press, and
-// it is drawn with the heavy default-button frame; the arrow keys move the focus
-// on to the next or previous control in tab order. Pressing it calls OnClick.
+// A push button. While it is its form's active control it is the default
+// button: Enter presses it, and it is drawn with the heavy frame. Pressing it,
+// by the mouse, Space or Enter, calls OnClick.
 class TButton final : public TWinControl {
 public:
     explicit TButton(TComponent& owner);
 
     void SetOnClick(TNotifyEvent handler) { m_onClick = std::move(handler); }
 
+    // Shows the button pressed, as a click would; the click then comes back
+    // through ClickReceived.
+    void Press();
+    // The peer saw the button pressed.
+    void ClickReceived();
+
     void SetProperty(std::string_view name, const PropertyValue& value) override;
 
 protected:
-    void CaptionChanged() override;
+    void ActiveChanged(bool active) override;
 
 private:
-    void Click();
+    ButtonPeer& Peer() const;
 
-    QPushButton& m_button;
     TNotifyEvent m_onClick;
 };

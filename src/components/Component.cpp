@@ -2,7 +2,7 @@
 
 #include "components/Exception.h"
 
-#include <QJsonValue>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -15,23 +15,39 @@ namespace {
 
 int PropertyValue::Int() const
 {
-    if (!json.isDouble() || json.toDouble() != json.toInt())
+    if (!json.is_number_integer())
         InvalidValue();
-    return json.toInt();
+    const auto value = json.get<std::int64_t>();
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        InvalidValue();
+    return static_cast<int>(value);
 }
 
 bool PropertyValue::Bool() const
 {
-    if (!json.isBool())
+    if (!json.is_boolean())
         InvalidValue();
-    return json.toBool();
+    return json.get<bool>();
 }
 
 std::string PropertyValue::String() const
 {
-    if (!json.isString())
+    if (!json.is_string())
         InvalidValue();
-    return json.toString().toStdString();
+    return json.get<std::string>();
+}
+
+std::vector<std::string> PropertyValue::Names() const
+{
+    if (!json.is_array())
+        InvalidValue();
+    std::vector<std::string> names;
+    for (const auto& name : json) {
+        if (!name.is_string())
+            InvalidValue();
+        names.push_back(name.get<std::string>());
+    }
+    return names;
 }
 
 TComponent::TComponent(TComponent* owner)

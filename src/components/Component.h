@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -7,18 +9,20 @@
 #include <utility>
 #include <vector>
 
-class QJsonValue;
 class TForm;
 
 // What a form description hands a property setter: the value as written, and
-// the form being read, where event handlers are looked up by name.
+// the form being read, where event handlers are looked up by name. A value of
+// the wrong kind raises Exception("Invalid property value").
 struct PropertyValue {
-    const QJsonValue& json;
+    const nlohmann::ordered_json& json;
     TForm& root;
 
     int Int() const;
     bool Bool() const;
     std::string String() const;
+    // A set, written as a list of names.
+    std::vector<std::string> Names() const;
 };
 
 // The base of everything a form is built from. A component has a name and an

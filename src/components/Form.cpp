@@ -1,84 +1,15 @@
 #include "components/Form.h"
 
+#include "components/Button.h"
 #include "components/Dispatch.h"
 #include "components/Exception.h"
-#include "components/NativeWindow.h"
+#include "components/Peers.h"
 #include "components/PropertyTable.h"
 #include "components/WinControl.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
-#include <QCloseEvent>
-#include <QCoreApplication>
-#include <QFontMetrics>
-#include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonValue>
-#include <QScreen>
-#include <QScrollArea>
-#include <QVBoxLayout>
-#include <QWidget>
-#include <QWindow>
-
 #include <algorithm>
 
-class FormWindow final : public QWidget {
-    Q_OBJECT
-public:
-    explicit FormWindow(TForm& form)
-        : m_form(form)
-    {
-    }
-
-protected:
-    bool event(QEvent* event) override
-    {
-        const bool handled = QWidget::event(event);
-        if (event->type() == QEvent::WindowActivate)
-            m_form.Activated();
-        return handled;
-    }
-
-    void closeEvent(QCloseEvent* event) override
-    {
-        event->accept();
-        m_form.CloseRequested();
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == windowHandle() && event->type() == QEvent::Expose)
-            m_form.FitFrame();
-        return false;
-    }
-
-private:
-    TForm& m_form;
-};
-
 namespace {
-
-// Screen readers announce a form as a frame with its caption; without this, a
-// plain top-level widget shows as an anonymous filler.
-QAccessibleInterface* AccessibleForm(const QString& className, QObject* object)
-{
-    if (className == u"FormWindow" && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
-    return nullptr;
-}
-
-// Once per process. Where the designed typeface is missing, a face with the
-// same text height at the designed size stands in, so that nothing has to be
-// rescaled; and forms get their accessible interface.
-void SetUpOnce()
-{
-    static const bool once = [] {
-        QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"));
-        QAccessible::installFactory(AccessibleForm);
-        return true;
-    }();
-    (void)once;
-}
 
 void AcceptOnly(const PropertyValue& value, std::initializer_list<const char*> accepted)
 {
@@ -91,31 +22,15 @@ void AcceptOnly(const PropertyValue& value, std::initializer_list<const char*> a
 
 TForm::TForm(TComponent& owner)
     : TControl(&owner)
-    , m_window(std::make_unique<FormWindow>(*this))
+    , m_peer(CreateFormPeer(*this))
 {
-    SetUpOnce();
-    auto* scrollArea = new QScrollArea(m_window.get());
-    scrollArea->setFrameShape(QFrame::NoFrame);
-    scrollArea->setFocusPolicy(Qt::NoFocus);
-    scrollArea->setWidgetResizable(true);
-    scrollArea->viewport()->setBackgroundRole(QPalette::Window);
-    m_clientArea = new QWidget;
-    m_clientArea->setBackgroundRole(QPalette::Window);
-    scrollArea->setWidget(m_clientArea);
-
-    auto* layout = new QVBoxLayout(m_window.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    // The window takes any size the window manager allows; the client area
-    // scrolls when it is too small.
-    layout->setSizeConstraint(QLayout::SetNoConstraint);
-    layout->addWidget(scrollArea);
-    ApplyFont();
+    m_peer->SetFont(m_font);
 }
 
 TForm::~TForm()
 {
-    // The controls' widgets live inside the window: free them before it.
-    m_window->hide();
+    m_peer->Hide();
+    // The controls stand in the window: they go before it.
     DestroyComponents();
 }
 
@@ -128,34 +43,23 @@ void TForm::BindField(const std::string&, TComponent&)
 {
 }
 
-QWidget& TForm::Window() const
+void TForm::HandleNeeded()
 {
-    return *m_window;
+    if (m_handleCreated)
+        return;
+    m_peer->CreateHandle(ClassName());
+    m_handleCreated = true;
 }
 
 void TForm::Show()
 {
-    m_window->winId();
-    SetWindowClass(*m_window, QCoreApplication::applicationName().toStdString(), ClassName());
-    m_window->windowHandle()->installEventFilter(m_window.get());
-    switch (m_windowState) {
-    case TWindowState::wsMaximized:
-        m_window->showMaximized();
-        break;
-    case TWindowState::wsMinimized:
-        m_window->setAttribute(Qt::WA_ShowWithoutActivating);
-        m_window->showMinimized();
-        m_window->setAttribute(Qt::WA_ShowWithoutActivating, false);
-        break;
-    case TWindowState::wsNormal:
-        m_window->show();
-        break;
-    }
+    HandleNeeded();
+    m_peer->Show(m_windowState);
 }
 
 bool TForm::Visible() const
 {
-    return m_window->isVisible();
+    return m_peer->IsVisible();
 }
 
 std::vector<TWinControl*> TForm::Controls() const
@@ -175,33 +79,102 @@ std::vector<TWinControl*> TForm::ControlsInTabOrder() const
     return controls;
 }
 
-TWinControl* TForm::ActiveControl() const
+void TForm::SetActiveControl(TWinControl* control)
 {
-    const QWidget* focus = m_window->focusWidget();
-    for (TWinControl* control : Controls())
-        if (&control->Widget() == focus)
-            return control;
-    return nullptr;
-}
-
-void TForm::LoseActiveControl()
-{
-    // In an active window this moves the keyboard focus to the window itself;
-    // in an inactive one it only changes what gets the focus on activation.
-    m_window->setFocus(Qt::OtherFocusReason);
-}
-
-void TForm::Activated()
-{
-    const QWidget* focus = m_window->focusWidget();
-    if (focus && focus != m_window.get())
+    if (control == m_activeControl)
         return;
-    for (TWinControl* control : ControlsInTabOrder()) {
-        if (control->CanFocus()) {
-            control->Widget().setFocus(Qt::ActiveWindowFocusReason);
+    TWinControl* previous = std::exchange(m_activeControl, control);
+    if (previous)
+        previous->ActiveChanged(false);
+    if (control)
+        control->ActiveChanged(true);
+}
+
+void TForm::FocusControl(TWinControl& control)
+{
+    SetActiveControl(&control);
+    control.Peer().Focus();
+}
+
+void TForm::ControlCannotFocus(TWinControl& control)
+{
+    if (&control != m_activeControl)
+        return;
+    // The focus goes to the window itself, not on to the next control. In an
+    // inactive window nothing moves now; the next activation picks a control.
+    SetActiveControl(nullptr);
+    if (m_peer->IsActive())
+        m_peer->FocusWindow();
+}
+
+void TForm::ControlGoing(TWinControl& control)
+{
+    if (&control == m_activeControl)
+        m_activeControl = nullptr;
+}
+
+void TForm::ActivationReceived()
+{
+    TWinControl* target = m_activeControl;
+    if (!target) {
+        const std::vector<TWinControl*> controls = ControlsInTabOrder();
+        const auto first = std::find_if(controls.begin(), controls.end(), [](const TWinControl* c) { return c->CanFocus(); });
+        target = first == controls.end() ? nullptr : *first;
+    }
+    if (target)
+        FocusControl(*target);
+    else
+        m_peer->FocusWindow();
+}
+
+void TForm::SelectNext(bool forward)
+{
+    const std::vector<TWinControl*> controls = ControlsInTabOrder();
+    const auto count = static_cast<std::ptrdiff_t>(controls.size());
+    if (count == 0)
+        return;
+    // With no active control, start just outside the order, so that forward
+    // finds the first control and backward the last.
+    const auto active = std::find(controls.begin(), controls.end(), m_activeControl);
+    std::ptrdiff_t index = active != controls.end() ? active - controls.begin() : forward ? -1 : count;
+    const std::ptrdiff_t step = forward ? 1 : -1;
+    for (std::ptrdiff_t tried = 0; tried < count; ++tried) {
+        index = ((index + step) % count + count) % count;
+        if (controls[static_cast<std::size_t>(index)]->CanFocus()) {
+            FocusControl(*controls[static_cast<std::size_t>(index)]);
             return;
         }
     }
+}
+
+bool TForm::DialogKeyReceived(TDialogKey key, TShiftState shift)
+{
+    // Alt makes every one of these keys a command for someone else.
+    if (shift.alt)
+        return false;
+    switch (key) {
+    case TDialogKey::Tab:
+        if (shift.ctrl)
+            return false;
+        SelectNext(!shift.shift);
+        return true;
+    case TDialogKey::Right:
+    case TDialogKey::Down:
+    case TDialogKey::Left:
+    case TDialogKey::Up:
+        // The arrows move on from a focused control only, never from the window.
+        if (!m_activeControl)
+            return false;
+        SelectNext(key == TDialogKey::Right || key == TDialogKey::Down);
+        return true;
+    case TDialogKey::Enter:
+        if (auto* button = dynamic_cast<TButton*>(m_activeControl)) {
+            button->Press();
+            return true;
+        }
+        return false;
+    }
+    return false;
 }
 
 void TForm::CloseRequested()
@@ -210,53 +183,6 @@ void TForm::CloseRequested()
         if (m_onClose)
             m_onClose(this);
     });
-}
-
-void TForm::FitFrame()
-{
-    // The description gives the outer size, frame included, but the frame is
-    // the window manager's and known only once it has framed the window. A
-    // window that starts maximised or minimised is fitted when it is first
-    // seen in its normal state.
-    if (m_frameFitted || m_window->isMaximized() || m_window->isMinimized() || m_window->isFullScreen())
-        return;
-    m_frameFitted = true;
-    m_window->windowHandle()->removeEventFilter(m_window.get());
-    const QMargins frame = m_window->windowHandle()->frameMargins();
-    const Bounds& b = BoundsRect();
-    m_window->resize(b.width - frame.left() - frame.right(), b.height - frame.top() - frame.bottom());
-}
-
-void TForm::BoundsChanged()
-{
-    const Bounds& b = BoundsRect();
-    m_window->move(b.left, b.top);
-    m_window->resize(b.width, b.height);
-}
-
-void TForm::CaptionChanged()
-{
-    m_window->setWindowTitle(QString::fromStdString(Caption()));
-}
-
-void TForm::ApplyFont()
-{
-    QFont font(QString::fromStdString(m_fontName));
-    // A negative height is the character height without internal leading,
-    // which is what a pixel size is.
-    font.setPixelSize(std::max(1, std::abs(m_fontHeight)));
-    font.setBold(m_bold);
-    font.setItalic(m_italic);
-    font.setUnderline(m_underline);
-    font.setStrikeOut(m_strikeOut);
-    m_window->setFont(font);
-}
-
-int TForm::MeasuredTextHeight() const
-{
-    // The height of a line of text in the font, which is what the height of the
-    // text "0" measures as: ascent plus descent.
-    return QFontMetrics(m_window->font()).height();
 }
 
 void TForm::ScaleControls(int textHeight)
@@ -277,24 +203,20 @@ void TForm::UpdateScrollRange()
         right = std::max(right, control->BoundsRect().Right());
         bottom = std::max(bottom, control->BoundsRect().Bottom());
     }
-    m_clientArea->setMinimumSize(right, bottom);
+    m_peer->SetScrollRange(right, bottom);
 }
 
 void TForm::Loaded()
 {
-    ApplyFont();
-    const std::vector<TWinControl*> controls = ControlsInTabOrder();
-    for (std::size_t i = 1; i < controls.size(); ++i)
-        QWidget::setTabOrder(&controls[i - 1]->Widget(), &controls[i]->Widget());
-
+    m_peer->SetFont(m_font);
     if (m_scaled) {
         // The font follows the screen's density; the controls follow the font.
-        const int density = qRound(QGuiApplication::primaryScreen()->logicalDotsPerInchY());
+        const int density = m_peer->ScreenDensity();
         if (density != m_pixelsPerInch) {
-            m_fontHeight = MulDivRounded(m_fontHeight, density, m_pixelsPerInch);
-            ApplyFont();
+            m_font.height = MulDivRounded(m_font.height, density, m_pixelsPerInch);
+            m_peer->SetFont(m_font);
         }
-        const int textHeight = MeasuredTextHeight();
+        const int textHeight = m_peer->TextHeight();
         if (textHeight != m_textHeight) {
             ScaleControls(textHeight);
             return;
@@ -303,24 +225,32 @@ void TForm::Loaded()
     UpdateScrollRange();
 }
 
+void TForm::BoundsChanged()
+{
+    m_peer->SetBounds(BoundsRect());
+}
+
+void TForm::CaptionChanged()
+{
+    m_peer->SetCaption(Caption());
+}
+
 void TForm::SetProperty(std::string_view name, const PropertyValue& value)
 {
     static const PropertyTable<TForm> properties {
         { "Color", [](TForm&, const PropertyValue& v) { AcceptOnly(v, { "clBtnFace" }); } },
         { "Font.Charset", [](TForm&, const PropertyValue& v) { AcceptOnly(v, { "DEFAULT_CHARSET" }); } },
         { "Font.Color", [](TForm&, const PropertyValue& v) { AcceptOnly(v, { "clWindowText" }); } },
-        { "Font.Height", [](TForm& f, const PropertyValue& v) { f.m_fontHeight = v.Int(); } },
-        { "Font.Name", [](TForm& f, const PropertyValue& v) { f.m_fontName = v.String(); } },
+        { "Font.Height", [](TForm& f, const PropertyValue& v) { f.m_font.height = v.Int(); } },
+        { "Font.Name", [](TForm& f, const PropertyValue& v) { f.m_font.name = v.String(); } },
         { "Font.Style", [](TForm& f, const PropertyValue& v) {
-             if (!v.json.isArray())
-                 throw Exception("Invalid property value");
-             f.m_bold = f.m_italic = f.m_underline = f.m_strikeOut = false;
-             for (const QJsonValue style : v.json.toArray()) {
-                 const QString s = style.toString();
-                 if (s == u"fsBold") f.m_bold = true;
-                 else if (s == u"fsItalic") f.m_italic = true;
-                 else if (s == u"fsUnderline") f.m_underline = true;
-                 else if (s == u"fsStrikeOut") f.m_strikeOut = true;
+             TFont& font = f.m_font;
+             font.bold = font.italic = font.underline = font.strikeOut = false;
+             for (const std::string& style : v.Names()) {
+                 if (style == "fsBold") font.bold = true;
+                 else if (style == "fsItalic") font.italic = true;
+                 else if (style == "fsUnderline") font.underline = true;
+                 else if (style == "fsStrikeOut") font.strikeOut = true;
                  else throw Exception("Invalid property value");
              }
          } },
@@ -342,5 +272,3 @@ void TForm::SetProperty(std::string_view name, const PropertyValue& value)
     if (!ApplyProperty(properties, *this, name, value))
         TControl::SetProperty(name, value);
 }
-
-#include "Form.moc"

@@ -1,24 +1,29 @@
 #pragma once
 
 #include "components/Control.h"
+#include "components/Font.h"
+#include "components/Keys.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-class FormWindow;
-class QWidget;
+class FormPeer;
 class TWinControl;
 
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 
 // A top-level window built from a form description. Its Left, Top, Width and
-// Height are those of the whole window, frame included. Its controls stand in a
-// client area that scrolls when the window is too small to show them all.
+// Height are those of the whole window, frame included. Its controls stand in
+// a client area that scrolls when the window is too small to show them all.
 //
 // A form owns the components its description creates. A subclass publishes
 // its fields and event handlers by name, and reads its description at the end
 // of its own constructor with ReadForm(), because the lookups go through it.
+//
+// The form keeps which control has the keyboard focus and decides where the
+// focus goes: on activation, when the focused control is disabled, and on the
+// keys that move it. Its peer only carries that out.
 class TForm : public TControl {
 public:
     explicit TForm(TComponent& owner);
@@ -33,31 +38,38 @@ public:
     virtual TNotifyEvent FindMethod(const std::string& name);
     virtual void BindField(const std::string& name, TComponent& component);
 
-    QWidget& Window() const;
-    QWidget& ClientArea() const { return *m_clientArea; }
+    FormPeer& Peer() const { return *m_peer; }
+    // Makes the window, hidden, unless it exists already.
+    void HandleNeeded();
 
     void Show();
     bool Visible() const;
+    TWindowState WindowState() const { return m_windowState; }
     void SetWindowState(TWindowState state) { m_windowState = state; }
 
     // The control that has the keyboard focus while the form is active, and
     // gets it back when the form is activated again; null when the focus is on
     // the form itself.
-    TWinControl* ActiveControl() const;
-    // Leaves the form without an active control, the focus on the window.
-    void LoseActiveControl();
+    TWinControl* ActiveControl() const { return m_activeControl; }
 
     std::vector<TWinControl*> Controls() const;
     std::vector<TWinControl*> ControlsInTabOrder() const;
-    std::size_t ControlCount() const { return Controls().size(); }
 
     // Called when the user asks the window to close; the window closes anyway.
     void SetOnClose(TNotifyEvent handler) { m_onClose = std::move(handler); }
 
-    // The text height that the form's font has on this screen, in pixels.
-    int MeasuredTextHeight() const;
-    // Re-lays the controls for a text height other than the designed one.
+    const TFont& Font() const { return m_font; }
+    // The text height that the controls are laid out for.
+    int TextHeight() const { return m_textHeight; }
+    // Re-lays the controls for another text height.
     void ScaleControls(int textHeight);
+
+    // What the peer reports: the window became the active one; the user asked
+    // to close it; a key that may move the focus, before anything else sees
+    // it. True when the key was used up here.
+    void ActivationReceived();
+    void CloseRequested();
+    bool DialogKeyReceived(TDialogKey key, TShiftState shift);
 
     void SetProperty(std::string_view name, const PropertyValue& value) override;
     void Loaded() override;
@@ -67,25 +79,21 @@ protected:
     void CaptionChanged() override;
 
 private:
-    friend class FormWindow;
-    void Activated();
-    void CloseRequested();
-    void FitFrame();
-    void ApplyFont();
+    friend class TWinControl;
+    void SetActiveControl(TWinControl* control);
+    void FocusControl(TWinControl& control);
+    void SelectNext(bool forward);
+    // The control can no longer hold the focus: disabled or hidden.
+    void ControlCannotFocus(TWinControl& control);
+    void ControlGoing(TWinControl& control);
     void UpdateScrollRange();
 
-    std::unique_ptr<FormWindow> m_window;
-    QWidget* m_clientArea = nullptr;
+    std::unique_ptr<FormPeer> m_peer;
+    bool m_handleCreated = false;
+    TWinControl* m_activeControl = nullptr;
     TNotifyEvent m_onClose;
     TWindowState m_windowState = TWindowState::wsNormal;
-    bool m_frameFitted = false;
-
-    std::string m_fontName = "MS Sans Serif";
-    int m_fontHeight = -11;
-    bool m_bold = false;
-    bool m_italic = false;
-    bool m_underline = false;
-    bool m_strikeOut = false;
+    TFont m_font;
     int m_pixelsPerInch = 96;
     int m_textHeight = 13;
     bool m_scaled = true;

@@ -2,25 +2,26 @@
 // named after the form class. An object gives a component's name, class and
 // properties; nested objects group sub-properties ("Font": {"Height": -11}
 // sets Font.Height); "components" lists the owned components in the order in
-// which they are created.
+// which they are created. Properties are applied in the order written.
 #include "components/ComponentClasses.h"
 #include "components/Exception.h"
 #include "components/Form.h"
+#include "components/FormResource.h"
 
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <nlohmann/json.hpp>
 
 namespace {
 
-void ApplyProperties(TComponent& component, TForm& root, const QJsonObject& properties, const std::string& prefix)
+using Json = nlohmann::ordered_json;
+
+void ApplyProperties(TComponent& component, TForm& root, const Json& properties, const std::string& prefix)
 {
-    for (auto property = properties.begin(); property != properties.end(); ++property) {
-        const std::string name = prefix + property.key().toStdString();
-        const QJsonValue value = property.value();
-        if (value.isObject()) {
-            ApplyProperties(component, root, value.toObject(), name + ".");
+    if (!properties.is_object())
+        throw EReadError("Error reading " + component.Name() + ": Invalid property list");
+    for (const auto& [key, value] : properties.items()) {
+        const std::string name = prefix + key;
+        if (value.is_object()) {
+            ApplyProperties(component, root, value, name + ".");
             continue;
         }
         try {
@@ -33,37 +34,56 @@ void ApplyProperties(TComponent& component, TForm& root, const QJsonObject& prop
     }
 }
 
-QJsonObject LoadDescription(const std::string& className)
+std::string StringOr(const Json& object, const char* key)
 {
-    QFile resource(QStringLiteral(":/forms/%1.json").arg(QString::fromStdString(className)));
-    if (!resource.open(QIODevice::ReadOnly))
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+const Json& MemberOr(const Json& object, const char* key, const Json& fallback)
+{
+    const auto found = object.find(key);
+    return found != object.end() ? *found : fallback;
+}
+
+Json LoadDescription(const std::string& className)
+{
+    const std::optional<std::string> text = LoadFormResource(className);
+    if (!text)
         throw EResNotFound("Resource " + className + " not found");
-    QJsonParseError error {};
-    const QJsonDocument document = QJsonDocument::fromJson(resource.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        throw EReadError("Error reading " + className + ": " + error.errorString().toStdString());
-    return document.object();
+    try {
+        Json description = Json::parse(*text);
+        if (!description.is_object())
+            throw EReadError("Error reading " + className + ": not a form description");
+        return description;
+    } catch (const Json::parse_error& e) {
+        throw EReadError("Error reading " + className + ": " + e.what());
+    }
 }
 
 }
 
 void ReadForm(TForm& form, const std::string& className)
 {
-    const QJsonObject description = LoadDescription(className);
-    form.SetName(description.value(u"object").toString().toStdString());
-    ApplyProperties(form, form, description.value(u"properties").toObject(), "");
+    const Json description = LoadDescription(className);
+    const Json none = Json::object();
+    const Json noComponents = Json::array();
+    form.SetName(StringOr(description, "object"));
+    ApplyProperties(form, form, MemberOr(description, "properties", none), "");
+    // The window is made with the place, size and caption just read, before
+    // the controls that stand in it.
+    form.HandleNeeded();
 
     const ComponentRegistry& classes = ComponentClasses();
-    for (const QJsonValue entry : description.value(u"components").toArray()) {
-        const QJsonObject object = entry.toObject();
-        const std::string componentClass = object.value(u"class").toString().toStdString();
+    for (const Json& object : MemberOr(description, "components", noComponents)) {
+        const std::string componentClass = StringOr(object, "class");
         const auto create = classes.Find(componentClass);
         if (!create)
             throw EReadError("Class " + componentClass + " not found");
         TComponent& component = create(form);
-        component.SetName(object.value(u"object").toString().toStdString());
+        component.SetName(StringOr(object, "object"));
         form.BindField(component.Name(), component);
-        ApplyProperties(component, form, object.value(u"properties").toObject(), "");
+        ApplyProperties(component, form, MemberOr(object, "properties", none), "");
     }
 
     for (std::size_t i = 0; i < form.ComponentCount(); ++i)

@@ -3,38 +3,19 @@
 #include "components/Dispatch.h"
 #include "components/Exception.h"
 #include "components/Form.h"
-#include "components/PlatformTimer.h"
+#include "components/Peers.h"
 #include "components/PropertyTable.h"
-
-#include <QObject>
-#include <QTimerEvent>
-
-// The timer's own receiver of timer events, hidden from everything else.
-class TimerWindow final : public QObject {
-public:
-    explicit TimerWindow(TTimer& timer) : m_timer(timer) { }
-
-protected:
-    void timerEvent(QTimerEvent* event) override
-    {
-        if (event->timerId() == m_timer.m_timerId)
-            m_timer.Timer();
-    }
-
-private:
-    TTimer& m_timer;
-};
 
 TTimer::TTimer(TComponent& owner)
     : TComponent(&owner)
-    , m_window(std::make_unique<TimerWindow>(*this))
+    , m_peer(CreateTimerPeer(*this))
 {
 }
 
 TTimer::~TTimer()
 {
     m_enabled = false;
-    UpdateTimer();
+    m_peer->Stop();
 }
 
 void TTimer::SetInterval(std::chrono::milliseconds interval)
@@ -61,18 +42,13 @@ void TTimer::SetOnTimer(TNotifyEvent handler)
 
 void TTimer::UpdateTimer()
 {
-    if (m_timerId != 0) {
-        PlatformKillTimer(*m_window, m_timerId);
-        m_timerId = 0;
-    }
-    if (m_interval.count() > 0 && m_enabled && m_onTimer) {
-        m_timerId = PlatformSetTimer(*m_window, m_interval);
-        if (m_timerId == 0)
-            throw EOutOfResources("Not enough timers available");
-    }
+    // Whatever ran before is cancelled first; cancelling nothing is harmless.
+    m_peer->Stop();
+    if (m_interval.count() > 0 && m_enabled && m_onTimer && !m_peer->Start(m_interval))
+        throw EOutOfResources("Not enough timers available");
 }
 
-void TTimer::Timer()
+void TTimer::Expired()
 {
     Dispatch([this] {
         if (m_onTimer)

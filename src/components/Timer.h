@@ -5,7 +5,7 @@
 #include <chrono>
 #include <memory>
 
-class TimerWindow;
+class TimerPeer;
 
 // Calls OnTimer once per interval on the thread that runs the event loop, while
 // it is enabled, has a non-zero interval and has a handler. Any change of those
@@ -22,16 +22,17 @@ public:
     bool Enabled() const { return m_enabled; }
     void SetEnabled(bool enabled);
     void SetOnTimer(TNotifyEvent handler);
+    TimerPeer& Peer() const { return *m_peer; }
+
+    // The peer's timer has expired.
+    void Expired();
 
     void SetProperty(std::string_view name, const PropertyValue& value) override;
 
 private:
-    friend class TimerWindow;
     void UpdateTimer();
-    void Timer();
 
-    std::unique_ptr<TimerWindow> m_window;
-    int m_timerId = 0;
+    std::unique_ptr<TimerPeer> m_peer;
     std::chrono::milliseconds m_interval { 1000 };
     bool m_enabled = true;
     TNotifyEvent m_onTimer;

@@ -2,9 +2,8 @@
 
 #include "components/Exception.h"
 #include "components/Form.h"
+#include "components/Peers.h"
 #include "components/PropertyTable.h"
-
-#include <QWidget>
 
 namespace {
 
@@ -17,18 +16,24 @@ TForm& FormOf(TComponent& owner)
 
 }
 
-TWinControl::TWinControl(TComponent& owner, std::unique_ptr<QWidget> widget)
+FormPeer& TWinControl::ParentPeer(TComponent& owner)
+{
+    TForm& form = FormOf(owner);
+    form.HandleNeeded();
+    return form.Peer();
+}
+
+TWinControl::TWinControl(TComponent& owner, std::unique_ptr<ControlPeer> peer)
     : TControl(&owner)
     , m_form(FormOf(owner))
-    , m_widget(widget.release())
+    , m_peer(std::move(peer))
+    , m_tabOrder(static_cast<int>(m_form.Controls().size()))
 {
-    m_widget->setParent(&m_form.ClientArea());
-    m_tabOrder = m_form.ControlCount();
 }
 
 TWinControl::~TWinControl()
 {
-    delete m_widget;
+    m_form.ControlGoing(*this);
 }
 
 void TWinControl::SetEnabled(bool enabled)
@@ -36,9 +41,9 @@ void TWinControl::SetEnabled(bool enabled)
     if (enabled == m_enabled)
         return;
     m_enabled = enabled;
-    if (!enabled && m_form.ActiveControl() == this)
-        m_form.LoseActiveControl();
-    m_widget->setEnabled(enabled);
+    if (!enabled)
+        m_form.ControlCannotFocus(*this);
+    m_peer->SetEnabled(enabled);
 }
 
 void TWinControl::SetVisible(bool visible)
@@ -46,21 +51,30 @@ void TWinControl::SetVisible(bool visible)
     if (visible == m_visible)
         return;
     m_visible = visible;
-    if (!visible && m_form.ActiveControl() == this)
-        m_form.LoseActiveControl();
-    m_widget->setVisible(visible);
+    if (!visible)
+        m_form.ControlCannotFocus(*this);
+    m_peer->SetVisible(visible);
 }
 
 void TWinControl::SetTabStop(bool tabStop)
 {
     m_tabStop = tabStop;
-    m_widget->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    m_peer->SetTabStop(tabStop);
+}
+
+void TWinControl::FocusReceived()
+{
+    m_form.SetActiveControl(this);
 }
 
 void TWinControl::BoundsChanged()
 {
-    const Bounds& b = BoundsRect();
-    m_widget->setGeometry(b.left, b.top, b.width, b.height);
+    m_peer->SetBounds(BoundsRect());
+}
+
+void TWinControl::CaptionChanged()
+{
+    m_peer->SetCaption(Caption());
 }
 
 void TWinControl::SetProperty(std::string_view name, const PropertyValue& value)

@@ -4,19 +4,20 @@
 
 #include <memory>
 
-class QWidget;
+class ControlPeer;
+class FormPeer;
 class TForm;
 
 // A control with a window of its own on a form: it can be enabled or disabled,
 // shown or hidden, and take the keyboard focus in tab order. Its owner is the
-// form it stands on; the widget is a child of that form's client area and goes
-// with the control.
+// form it stands on. Its peer shows it; the state is kept here alone.
 class TWinControl : public TControl {
 public:
-    TWinControl(TComponent& owner, std::unique_ptr<QWidget> widget);
+    TWinControl(TComponent& owner, std::unique_ptr<ControlPeer> peer);
     ~TWinControl() override;
 
-    QWidget& Widget() const { return *m_widget; }
+    TForm& Form() const { return m_form; }
+    ControlPeer& Peer() const { return *m_peer; }
 
     bool Enabled() const { return m_enabled; }
     // Setting the value the control already has does nothing at all. Disabling
@@ -33,14 +34,26 @@ public:
     // Visible, enabled and a tab stop: a control the focus may move to.
     bool CanFocus() const { return m_visible && m_enabled && m_tabStop; }
 
+    // The peer took the keyboard focus, say because the user clicked it.
+    void FocusReceived();
+
     void SetProperty(std::string_view name, const PropertyValue& value) override;
 
 protected:
+    friend class TForm;
+    // The peer of the form that `owner` is, its window made, for a new
+    // control's peer to stand in.
+    static FormPeer& ParentPeer(TComponent& owner);
+
+    // The form made this control its active one, or stopped doing so.
+    virtual void ActiveChanged(bool /*active*/) { }
+
     void BoundsChanged() override;
+    void CaptionChanged() override;
 
 private:
     TForm& m_form;
-    QWidget* m_widget;
+    std::unique_ptr<ControlPeer> m_peer;
     bool m_enabled = true;
     bool m_visible = true;
     int m_tabOrder = 0;

@@ -7,16 +7,11 @@
 #include "flag/InOutError.h"
 #include "flag/PollTick.h"
 
-#include <QString>
-#include <QStringList>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// The calls that reached the two indicators, in the order they came. Plain
-// standard strings, because ticks also run in forked children where we keep
-// away from anything but the standard library.
+// The calls that reached the two indicators, in the order they came.
 using SwitchJournal = std::vector<std::string>;
 
 // A stand-in for an indicator button: it stores the value and writes each
@@ -81,17 +76,9 @@ inline TickOutcome RunTick(IndicatorPair& pair, FlagFiles& files = SystemFlagFil
     return outcome;
 }
 
-inline QStringList ToQt(const SwitchJournal& journal)
-{
-    QStringList list;
-    for (const auto& entry : journal)
-        list << QString::fromStdString(entry);
-    return list;
-}
-
 // What a tick that read `outcome` ('1', '0', or anything else for "no change")
-// does to a pair that started in `prior`: the calls in their order and the end state.
-inline QStringList ExpectedCalls(char outcome)
+// does: the calls in their order, and the end state from `prior`.
+inline SwitchJournal ExpectedCalls(char outcome)
 {
     if (outcome == '1')
         return { "Button1=on", "Button2=off" };
@@ -100,7 +87,7 @@ inline QStringList ExpectedCalls(char outcome)
     return {};
 }
 
-inline QString ExpectedState(char outcome, const QString& prior)
+inline std::string ExpectedState(char outcome, const std::string& prior)
 {
     if (outcome == '1')
         return "on,off";
@@ -116,4 +103,18 @@ inline void ClearPendingIOResult()
         IOCheck();
     } catch (const EInOutError&) {
     }
+}
+
+// Reads the flag character through a fresh reader, checking every step.
+inline int ReadFlagCharacter()
+{
+    TFlagReader reader;
+    reader.AssignName("Name.dat");
+    reader.OpenForInput();
+    IOCheck();
+    const int read = reader.ReadChar();
+    IOCheck();
+    reader.Close();
+    IOCheck();
+    return read;
 }

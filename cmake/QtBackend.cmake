@@ -1,0 +1,59 @@
+# flagwatch on Linux: the Qt 6 backend on X11, and the POSIX services.
+
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
+
+# What Linux offers in place of the Win32 services: the flag file, the
+# program file and where code lies in it, and no start show state.
+add_library(fw_os_posix OBJECT
+  src/flag/flag_files_posix.cpp
+  src/app/posix/code_location_posix.cpp
+  src/app/posix/program_file_posix.cpp)
+target_link_libraries(fw_os_posix PUBLIC fw_core ${CMAKE_DL_LIBS})
+
+# The Qt backend: the peers of the components, the application shell, and
+# the form descriptions as Qt resources. The timer peer is picked per build.
+add_library(fw_qt OBJECT
+  src/components/qt/DialogKeys.cpp
+  src/components/qt/QtButtonPeer.cpp
+  src/components/qt/QtFormPeer.cpp
+  src/components/qt/form_resource_qt.cpp
+  src/components/qt/native_window_x11.cpp
+  src/app/qt/QtApplicationShell.cpp
+  src/app/qt/session_end_posix.cpp
+  src/app/qt/text_case_qt.cpp)
+set_target_properties(fw_qt PROPERTIES AUTOMOC ON)
+target_link_libraries(fw_qt PUBLIC fw_core Qt6::Widgets PRIVATE PkgConfig::XCB)
+set_source_files_properties(src/Unit1.json PROPERTIES QT_RESOURCE_ALIAS TForm1.json)
+# Stored uncompressed: it is small, and decompressing it would load a library.
+qt_add_resources(fw_qt forms PREFIX /forms OPTIONS --no-compress FILES src/Unit1.json)
+
+add_library(fw_timer_qt OBJECT src/components/qt/QtTimerPeer.cpp)
+target_link_libraries(fw_timer_qt PRIVATE fw_core Qt6::Core)
+
+add_library(fw_show_state_posix OBJECT src/app/posix/start_show_state_posix.cpp)
+target_link_libraries(fw_show_state_posix PRIVATE fw_core)
+
+# flagwatch itself, and variants that stand in for another platform: one
+# whose timers are refused, and ones that a launcher asks to start maximised
+# or minimised.
+function(flagwatch_executable name timer show_state)
+  add_executable(${name} src/app/main.cpp)
+  target_link_libraries(${name} PRIVATE fw_core fw_os_posix fw_qt ${timer})
+  if(show_state STREQUAL "Default")
+    target_link_libraries(${name} PRIVATE fw_show_state_posix)
+  else()
+    target_sources(${name} PRIVATE src/app/start_show_state_fixed.cpp)
+    target_compile_definitions(${name} PRIVATE FLAGWATCH_START_SHOW_STATE=${show_state})
+  endif()
+endfunction()
+
+flagwatch_executable(flagwatch fw_timer_qt Default)
+install(TARGETS flagwatch)
+
+if(BUILD_TESTING)
+  flagwatch_executable(flagwatch-refused-timer fw_timer_refused Default)
+  flagwatch_executable(flagwatch-start-maximized fw_timer_qt Maximized)
+  flagwatch_executable(flagwatch-start-minimized fw_timer_qt Minimized)
+endif()

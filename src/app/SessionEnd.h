@@ -1,7 +1,0 @@
-#pragma once
-
-#include <functional>
-
-// Calls `onEnd` from the event loop when the user's session ends and the
-// program is asked to stop: on SIGTERM or SIGHUP here.
-void WatchSessionEnd(std::function<void()> onEnd);

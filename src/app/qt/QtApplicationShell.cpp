@@ -1,0 +1,131 @@
+#include "app/Application.h"
+#include "app/ApplicationShell.h"
+#include "app/qt/SessionEnd.h"
+#include "components/Dispatch.h"
+#include "components/Form.h"
+#include "components/qt/QtPeers.h"
+#include "icons/MAINICON.xpm"
+
+#include <QApplication>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+
+// Catches what escapes the handling of any event, so that a failure anywhere in
+// the loop is reported and the loop goes on.
+class GuardedApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            HandleFailure(std::current_exception());
+            return false;
+        }
+    }
+};
+
+void ShowStopBox(const std::string& caption, const std::string& text)
+{
+    QString shown = QString::fromStdString(text);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(caption), shown, QMessageBox::Ok);
+    // A message is shown as it is, never read as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+// The application on Qt: the toolkit's application with no arguments given to
+// it, and an unmapped application window that bears the title. Reports block
+// the program's windows rather than disable them, so that the buttons keep
+// showing their true states, also to screen readers.
+class QtApplicationShell final : public ApplicationShell {
+public:
+    explicit QtApplicationShell(TApplication& application)
+        : m_application(application)
+    {
+        // Positions and sizes are laid out in device pixels and scaled to the
+        // screen by the forms themselves; the toolkit must not scale them again.
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+        // The program takes no arguments, so the toolkit is given none to parse.
+        m_argv[0] = m_programName.data();
+        m_qt = std::make_unique<GuardedApplication>(m_argc, m_argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+        // Built in as data rather than read as a resource: reading it would
+        // load the image plugins for every format Qt knows.
+        QApplication::setWindowIcon(QIcon(QPixmap(MAINICON)));
+        m_applicationWindow = std::make_unique<QWidget>();
+    }
+
+    void SetTitle(const std::string& title) override
+    {
+        const QString text = QString::fromStdString(title);
+        // The window class's instance name is the application's name.
+        QCoreApplication::setApplicationName(text);
+        m_applicationWindow->setWindowTitle(text);
+    }
+
+    std::string Title() const override { return m_applicationWindow->windowTitle().toStdString(); }
+
+    void ShowMainForm(TForm& form) override
+    {
+        // A task bar names the program by the main window's icon name.
+        WindowOf(form).setWindowIconText(m_applicationWindow->windowTitle());
+        form.Show();
+    }
+
+    void Run() override
+    {
+        WatchSessionEnd([this] { m_application.Terminate(); });
+        QApplication::exec();
+    }
+
+    void Quit() override
+    {
+        // Ends every running loop, those of standing reports included.
+        QCoreApplication::exit(0);
+    }
+
+    void RunAfterHandler(std::function<void()> action) override
+    {
+        // A report runs its own loop; started from inside an event handler it
+        // would hold that handler, and a Qt timer does not fire again while its
+        // handler runs. So it starts once the handler has returned.
+        QMetaObject::invokeMethod(m_qt.get(), std::move(action), Qt::QueuedConnection);
+    }
+
+    void ShowFailureReport(const std::string& caption, const std::string& text) override
+    {
+        if (QWidget* grabber = QWidget::mouseGrabber())
+            grabber->releaseMouse();
+        const QPointer<QWidget> previouslyActive = QApplication::activeWindow();
+        ShowStopBox(caption, text);
+        if (previouslyActive && previouslyActive->isVisible() && !m_application.Terminated())
+            previouslyActive->activateWindow();
+    }
+
+    void ShowLastChanceReport(const std::string& text) override { ShowStopBox("Application Error", text); }
+
+private:
+    TApplication& m_application;
+    int m_argc = 1;
+    std::string m_programName = "flagwatch";
+    char* m_argv[2] {};
+    std::unique_ptr<QApplication> m_qt;
+    std::unique_ptr<QWidget> m_applicationWindow;
+};
+
+}
+
+std::unique_ptr<ApplicationShell> CreateApplicationShell(TApplication& application)
+{
+    return std::make_unique<QtApplicationShell>(application);
+}

@@ -1,6 +1,0 @@
-#include "app/StartShowState.h"
-
-StartShowState RequestedStartShowState()
-{
-    return StartShowState::Default;
-}

@@ -1,0 +1,12 @@
+#pragma once
+
+// The keys that move the focus between a form's controls or press one, as a
+// backend reports them to TForm::DialogKeyReceived before anything else sees
+// them.
+enum class TDialogKey { Tab, Left, Right, Up, Down, Enter };
+
+struct TShiftState {
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+};

@@ -1,0 +1,165 @@
+// The application object: its title, how it shows the main form, and the
+// policy of its failure reports.
+#include "CoreTest.h"
+
+#include "Unit1.h"
+#include "app/Application.h"
+#include "app/ProgramFile.h"
+#include "components/Form.h"
+#include "components/Timer.h"
+
+#include <filesystem>
+#include <regex>
+
+namespace {
+
+class Applications : public CoreTest {
+protected:
+    void SetUp() override
+    {
+        CoreTest::SetUp();
+        // Made after the fixture's failure recorder, so that its own handler
+        // takes the failures.
+        m_application = std::make_unique<TApplication>();
+        application = m_application.get();
+        shell = &FakeShellOf(*application);
+    }
+
+    std::unique_ptr<TApplication> m_application;
+    TApplication* application = nullptr;
+    FakeShell* shell = nullptr;
+
+    // A failure reaching the application from an event handler.
+    void Fail(const std::string& message)
+    {
+        Dispatch([&] { throw Exception(message); });
+    }
+};
+
+TEST_F(Applications, TitleComesFromTheProgramFile)
+{
+    const std::string file = std::filesystem::path(ProgramFilePath()).filename().string();
+    const std::string name = file.substr(0, file.find('.'));
+    ASSERT_FALSE(name.empty());
+    // The test's file name is in lower case already.
+    EXPECT_EQ(application->Title(), name);
+}
+
+TEST_F(Applications, AFailureIsReportedOnceTheHandlerHasReturned)
+{
+    Fail("File not found");
+    EXPECT_TRUE(shell->reports.empty());
+    shell->RunPending();
+    ASSERT_EQ(shell->reports.size(), 1u);
+    EXPECT_EQ(shell->reports[0].caption, application->Title());
+    EXPECT_EQ(shell->reports[0].text, "File not found.");
+}
+
+TEST_F(Applications, AtMostThreeReportsStandAtOnce)
+{
+    // While a report stands, the ticks go on, and each fails again.
+    int ticksWhileStanding = 0;
+    shell->answerReport = [&] {
+        ++ticksWhileStanding;
+        Fail("I/O error 32");
+        shell->RunPending();
+    };
+    Fail("File not found");
+    shell->RunPending();
+
+    EXPECT_EQ(shell->mostStanding, TApplication::MaxStandingReports);
+    EXPECT_EQ(shell->reports.size(), 3u);
+    EXPECT_EQ(ticksWhileStanding, 3) << "the failure beyond the bound is dropped, not queued";
+    EXPECT_EQ(shell->reports[0].text, "File not found.");
+    EXPECT_EQ(shell->reports[2].text, "I/O error 32.");
+
+    // Once they are dismissed, the next failure is reported again.
+    shell->answerReport = nullptr;
+    Fail("File not found");
+    shell->RunPending();
+    EXPECT_EQ(shell->reports.size(), 4u);
+}
+
+TEST_F(Applications, FailuresWaitingToBeShownCountAgainstTheBound)
+{
+    for (int i = 0; i < 5; ++i)
+        Fail("File not found");
+    EXPECT_EQ(shell->pending.size(), 3u);
+    shell->RunPending();
+    EXPECT_EQ(shell->reports.size(), 3u);
+}
+
+TEST_F(Applications, AReportThatCannotBeShownGivesItsPlaceBack)
+{
+    shell->answerReport = [] { throw std::runtime_error("no box"); };
+    for (int i = 0; i < 4; ++i) {
+        Fail("File not found");
+        shell->RunPending();
+    }
+    EXPECT_EQ(shell->reports.size(), 4u);
+    EXPECT_EQ(shell->standing, 0);
+}
+
+TEST_F(Applications, NothingIsReportedOnceTerminated)
+{
+    Fail("File not found");
+    application->Terminate();
+    Fail("File not found");
+    shell->RunPending();
+    EXPECT_TRUE(shell->reports.empty());
+    EXPECT_EQ(shell->quitRequests, 1);
+    EXPECT_TRUE(application->Terminated());
+}
+
+TEST_F(Applications, ClosingTheMainFormTerminates)
+{
+    application->CreateForm(Form1);
+    ASSERT_NE(Form1, nullptr);
+    EXPECT_EQ(application->MainForm(), Form1);
+    Form1->CloseRequested();
+    EXPECT_TRUE(application->Terminated());
+    EXPECT_EQ(shell->quitRequests, 1);
+}
+
+struct ShowCase {
+    const char* name;
+    StartShowState requested;
+    TWindowState shown;
+};
+
+class StartShowStates : public Applications, public ::testing::WithParamInterface<ShowCase> { };
+
+TEST_P(StartShowStates, DecideHowTheMainFormIsFirstShown)
+{
+    application->CreateForm(Form1);
+    application->Run(GetParam().requested);
+    EXPECT_EQ(Form1->WindowState(), GetParam().shown);
+    EXPECT_TRUE(Form1->Visible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, StartShowStates,
+                         ::testing::Values(ShowCase { "default", StartShowState::Default, TWindowState::wsNormal },
+                                           ShowCase { "maximized", StartShowState::Maximized, TWindowState::wsMaximized },
+                                           ShowCase { "minimized", StartShowState::Minimized, TWindowState::wsMinimized }),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Applications, TheLastChanceReportNamesWhereTheFailureWasRaised)
+{
+    Fakes().refuseTimers = true;
+    try {
+        application->CreateForm(Form1);
+        FAIL() << "the main form was built without a timer";
+    } catch (...) {
+        application->ShowLastChanceReport(std::current_exception());
+    }
+    ASSERT_EQ(shell->lastChanceReports.size(), 1u);
+    // The module is the program file, wherever the raising code lies in it.
+    const std::string program = std::filesystem::path(ProgramFilePath()).filename().string();
+    const std::regex expected("Exception EReadError in module " + std::regex_replace(program, std::regex("\\."), "\\.")
+                              + " at [0-9A-F]{8}\\.\r\n"
+                                "Error reading Timer1\\.OnTimer: Not enough timers available\\.\r\n");
+    EXPECT_TRUE(std::regex_match(shell->lastChanceReports[0], expected)) << shell->lastChanceReports[0];
+    EXPECT_EQ(shell->lastChanceReports[0].find(" at 00000000."), std::string::npos) << "an address was found";
+}
+
+}

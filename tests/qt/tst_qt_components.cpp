@@ -1,0 +1,243 @@
+// The Qt peers with real widgets on a real X server: the timer on Qt's event
+// loop, the Enabled rule as the screen shows it, and Qt's own focus habits
+// kept out of the form's decisions.
+#include "components/Button.h"
+#include "components/ComponentClasses.h"
+#include "components/Dispatch.h"
+#include "components/Exception.h"
+#include "components/Form.h"
+#include "components/Timer.h"
+#include "components/qt/QtPeers.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+
+#include <chrono>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A form read from the test description built into this test.
+class TTestForm final : public TForm {
+public:
+    TTestForm(TComponent& owner, const std::string& className)
+        : TForm(owner)
+    {
+        ReadForm(*this, className);
+    }
+};
+
+// A form with two buttons made in code.
+class TPairForm final : public TForm {
+public:
+    explicit TPairForm(TComponent& owner)
+        : TForm(owner)
+        , one(CreateComponent<TButton>())
+        , zero(CreateComponent<TButton>())
+    {
+        SetBoundsRect({ 100, 100, 300, 200 });
+        one.SetBoundsRect({ 10, 10, 75, 25 });
+        zero.SetBoundsRect({ 10, 50, 75, 25 });
+        Loaded();
+    }
+    TButton& one;
+    TButton& zero;
+};
+
+// Counts the paint events of a widget.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+}
+
+class TestQtComponents : public QObject {
+    Q_OBJECT
+
+private:
+    std::vector<std::string> m_failures;
+
+    void ShowActive(TPairForm& form)
+    {
+        form.Show();
+        QVERIFY(QTest::qWaitForWindowActive(&WindowOf(form)));
+        QTRY_COMPARE(form.ActiveControl(), &form.one);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        RegisterComponents(ComponentClasses());
+        SetFailureHandler([this](std::exception_ptr failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const Exception& e) {
+                m_failures.push_back(e.Message());
+            }
+        });
+    }
+    void init() { m_failures.clear(); }
+
+    void timerCallsItsHandlerAndRunsOnAfterAFailure()
+    {
+        TComponent owner(nullptr);
+        auto& timer = owner.CreateComponent<TTimer>();
+        timer.SetInterval(10ms);
+        int calls = 0;
+        timer.SetOnTimer([&](TComponent* sender) {
+            QCOMPARE(sender, &timer);
+            if (++calls % 2 == 0)
+                throw Exception("tick failed");
+        });
+        QTRY_VERIFY(calls >= 6);
+        QVERIFY(m_failures.size() >= 3);
+        QCOMPARE(m_failures.front(), std::string("tick failed"));
+    }
+
+    void timerStopsWhenDisabledOrFreed()
+    {
+        int calls = 0;
+        {
+            TComponent owner(nullptr);
+            auto& timer = owner.CreateComponent<TTimer>();
+            timer.SetInterval(10ms);
+            timer.SetOnTimer([&](TComponent*) { ++calls; });
+            QTRY_VERIFY(calls >= 2);
+            timer.SetEnabled(false);
+            const int whenDisabled = calls;
+            QTest::qWait(60);
+            QCOMPARE(calls, whenDisabled);
+            timer.SetEnabled(true);
+            QTRY_VERIFY(calls > whenDisabled);
+        }
+        const int whenFreed = calls;
+        QTest::qWait(60);
+        QCOMPARE(calls, whenFreed);
+    }
+
+    void lateExpiriesMergeIntoOneCall()
+    {
+        // A handler slower than the interval: expiries that fall due while it
+        // runs must not pile up into a burst of calls afterwards.
+        TComponent owner(nullptr);
+        auto& timer = owner.CreateComponent<TTimer>();
+        timer.SetInterval(10ms);
+        std::vector<qint64> startedAt;
+        QElapsedTimer clock;
+        clock.start();
+        timer.SetOnTimer([&](TComponent*) {
+            startedAt.push_back(clock.elapsed());
+            QThread::msleep(35);
+        });
+        QTRY_VERIFY(startedAt.size() >= 6);
+        timer.SetEnabled(false);
+        for (std::size_t i = 1; i < startedAt.size(); ++i)
+            QVERIFY2(startedAt[i] - startedAt[i - 1] >= 35, "two calls came back to back");
+    }
+
+    void aFailedFormLeavesNoWidgetBehind()
+    {
+        const int widgetsBefore = QApplication::allWidgets().size();
+        TComponent owner(nullptr);
+        try {
+            owner.CreateComponent<TTestForm>("TBadValueForm");
+            QFAIL("the form was built");
+        } catch (const Exception& e) {
+            QCOMPARE(QString::fromStdString(e.Message()), QString("Error reading Button2.Width: Invalid property value"));
+        }
+        QCOMPARE(QApplication::allWidgets().size(), widgetsBefore);
+    }
+
+    void settingTheSameEnabledChangesNothing()
+    {
+        TComponent owner(nullptr);
+        auto& form = owner.CreateComponent<TPairForm>();
+        ShowActive(form);
+        PaintCounter paints(WidgetOf(form.one));
+        QTest::qWait(50);
+        paints.count = 0;
+
+        form.one.SetEnabled(true);
+        QTest::qWait(50);
+        QCOMPARE(paints.count, 0);
+        QCOMPARE(form.ActiveControl(), &form.one);
+
+        form.one.SetEnabled(false);
+        QTRY_VERIFY(paints.count > 0);
+        QVERIFY(!WidgetOf(form.one).isEnabled());
+    }
+
+    void disablingTheFocusedButtonLeavesTheFocusOnTheWindow()
+    {
+        TComponent owner(nullptr);
+        auto& form = owner.CreateComponent<TPairForm>();
+        ShowActive(form);
+
+        // Qt on its own would hand the focus to the next button.
+        form.zero.SetEnabled(true);
+        form.one.SetEnabled(false);
+        QCOMPARE(form.ActiveControl(), nullptr);
+        QCOMPARE(QApplication::focusWidget(), &WindowOf(form));
+        form.zero.SetEnabled(true);
+        QCOMPARE(QApplication::focusWidget(), &WindowOf(form));
+
+        QTest::keyClick(&WindowOf(form), Qt::Key_Tab);
+        QCOMPARE(form.ActiveControl(), &form.zero);
+        QCOMPARE(QApplication::focusWidget(), &WidgetOf(form.zero));
+        QVERIFY(static_cast<QPushButton&>(WidgetOf(form.zero)).isDefault());
+    }
+
+    void arrowsWithAltMoveNothing()
+    {
+        TComponent owner(nullptr);
+        auto& form = owner.CreateComponent<TPairForm>();
+        ShowActive(form);
+        // A push button on its own moves the focus on any arrow.
+        QTest::keyClick(&WidgetOf(form.one), Qt::Key_Right, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), &WidgetOf(form.one));
+        QTest::keyClick(&WidgetOf(form.one), Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget(), &WidgetOf(form.zero));
+    }
+
+    void aFormActivatedWithoutActiveControlFocusesTheFirstEnabledOne()
+    {
+        TComponent owner(nullptr);
+        auto& form = owner.CreateComponent<TPairForm>();
+        ShowActive(form);
+
+        QWidget other;
+        other.setWindowTitle("other");
+        other.resize(100, 100);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+
+        // Disabled while the form is inactive: nothing moves now...
+        form.one.SetEnabled(false);
+        QCOMPARE(form.ActiveControl(), nullptr);
+        QCOMPARE(QApplication::focusWidget(), other.focusWidget());
+        // ...and the enabled button takes the focus when the form is activated.
+        WindowOf(form).activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&WindowOf(form)));
+        QTRY_COMPARE(form.ActiveControl(), &form.zero);
+        QCOMPARE(QApplication::focusWidget(), &WidgetOf(form.zero));
+    }
+};
+
+QTEST_MAIN(TestQtComponents)
+#include "tst_qt_components.moc"

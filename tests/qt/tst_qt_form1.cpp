@@ -1,0 +1,212 @@
+// The indicator window as built from its description, against a real X server
+// and window manager at 96 pixels per inch.
+#include "Unit1.h"
+#include "components/Button.h"
+#include "components/ComponentClasses.h"
+#include "components/Dispatch.h"
+#include "components/Peers.h"
+#include "components/Timer.h"
+#include "components/qt/QtPeers.h"
+#include "flag/InOutError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QRect RectOf(const Bounds& b)
+{
+    return { b.left, b.top, b.width, b.height };
+}
+
+void WriteFlag(const QByteArray& content)
+{
+    QFile file("Name.dat");
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+}
+
+class TestQtForm1 : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TComponent> m_owner;
+    TForm1* m_form = nullptr;
+    QTemporaryDir m_dir;
+    QString m_previousDir;
+    std::vector<int> m_failureCodes;
+
+    QScrollArea& ScrollArea() { return *WindowOf(*m_form).findChild<QScrollArea*>(); }
+
+private slots:
+    void initTestCase()
+    {
+        RegisterComponents(ComponentClasses());
+        SetFailureHandler([this](std::exception_ptr failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const EInOutError& e) {
+                m_failureCodes.push_back(e.ErrorCode());
+            }
+        });
+        m_previousDir = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+    }
+    void cleanupTestCase() { QDir::setCurrent(m_previousDir); }
+
+    void init()
+    {
+        QFile::remove("Name.dat");
+        m_failureCodes.clear();
+        m_owner = std::make_unique<TComponent>(nullptr);
+        m_form = &m_owner->CreateComponent<TForm1>();
+    }
+    void cleanup()
+    {
+        m_owner.reset();
+        m_form = nullptr;
+    }
+
+    void builtAsDescribed()
+    {
+        QCOMPARE(m_form->Name(), std::string("Form1"));
+        QCOMPARE(WindowOf(*m_form).windowTitle(), QString("Form1"));
+        QVERIFY(!m_form->Visible());
+        QVERIFY(m_form->Button1 && m_form->Button2 && m_form->Timer1);
+        QCOMPARE(m_form->Button1->Caption(), std::string("1"));
+        QCOMPARE(m_form->Button2->Caption(), std::string("0"));
+        QVERIFY(m_form->Button1->Enabled() && m_form->Button2->Enabled());
+        QCOMPARE(m_form->Timer1->Interval(), 1000ms);
+        QVERIFY(m_form->Timer1->Enabled());
+        // The components exist in the order the description lists them.
+        QCOMPARE(&m_form->Component(0), static_cast<TComponent*>(m_form->Button1));
+        QCOMPARE(&m_form->Component(1), static_cast<TComponent*>(m_form->Button2));
+        QCOMPARE(&m_form->Component(2), static_cast<TComponent*>(m_form->Timer1));
+    }
+
+    void placedAsDesignedAt96Dpi()
+    {
+        QCOMPARE(m_form->Peer().TextHeight(), 13);
+        m_form->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(&WindowOf(*m_form)));
+        QTRY_COMPARE(WindowOf(*m_form).frameGeometry(), QRect(86, 201, 696, 480));
+        QCOMPARE(WidgetOf(*m_form->Button1).geometry(), QRect(312, 80, 75, 25));
+        QCOMPARE(WidgetOf(*m_form->Button2).geometry(), QRect(312, 128, 75, 25));
+        QVERIFY(!ScrollArea().horizontalScrollBar()->isVisible());
+        QVERIFY(!ScrollArea().verticalScrollBar()->isVisible());
+    }
+
+    void scaledByTextHeight_data()
+    {
+        QTest::addColumn<int>("textHeight");
+        QTest::addColumn<QRect>("button1");
+        QTest::addColumn<QRect>("button2");
+        QTest::addColumn<bool>("horizontalBar");
+        QTest::newRow("13") << 13 << QRect(312, 80, 75, 25) << QRect(312, 128, 75, 25) << false;
+        QTest::newRow("16") << 16 << QRect(384, 98, 92, 31) << QRect(384, 158, 92, 30) << false;
+        QTest::newRow("26") << 26 << QRect(624, 160, 150, 50) << QRect(624, 256, 150, 50) << true;
+    }
+    void scaledByTextHeight()
+    {
+        QFETCH(int, textHeight);
+        QFETCH(QRect, button1);
+        QFETCH(QRect, button2);
+        QFETCH(bool, horizontalBar);
+        m_form->ScaleControls(textHeight);
+        m_form->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(&WindowOf(*m_form)));
+        QTRY_COMPARE(WindowOf(*m_form).frameGeometry(), QRect(86, 201, 696, 480));
+        QCOMPARE(RectOf(m_form->Button1->BoundsRect()), button1);
+        QCOMPARE(RectOf(m_form->Button2->BoundsRect()), button2);
+        QCOMPARE(WidgetOf(*m_form->Button1).geometry(), button1);
+        QTRY_COMPARE(ScrollArea().horizontalScrollBar()->isVisible(), horizontalBar);
+        QVERIFY(!ScrollArea().verticalScrollBar()->isVisible());
+    }
+
+    void scrollBarsFollowTheClientSize_data()
+    {
+        QTest::addColumn<QSize>("clientSize");
+        QTest::addColumn<bool>("horizontalBar");
+        QTest::addColumn<bool>("verticalBar");
+        QTest::newRow("large") << QSize(600, 400) << false << false;
+        QTest::newRow("narrow") << QSize(380, 400) << true << false;
+        QTest::newRow("low") << QSize(600, 140) << false << true;
+        QTest::newRow("small") << QSize(300, 100) << true << true;
+        QTest::newRow("just fits") << QSize(387, 153) << false << false;
+        // No size limit of the window's own: only the window manager's.
+        QTest::newRow("tiny") << QSize(40, 30) << true << true;
+    }
+    void scrollBarsFollowTheClientSize()
+    {
+        QFETCH(QSize, clientSize);
+        QFETCH(bool, horizontalBar);
+        QFETCH(bool, verticalBar);
+        m_form->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(&WindowOf(*m_form)));
+        QTRY_COMPARE(WindowOf(*m_form).frameGeometry().size(), QSize(696, 480));
+        WindowOf(*m_form).resize(clientSize);
+        QTRY_COMPARE(WindowOf(*m_form).size(), clientSize);
+        QTRY_COMPARE(ScrollArea().horizontalScrollBar()->isVisible(), horizontalBar);
+        QTRY_COMPARE(ScrollArea().verticalScrollBar()->isVisible(), verticalBar);
+        // And they go again once the window is large enough.
+        WindowOf(*m_form).resize(600, 400);
+        QTRY_VERIFY(!ScrollArea().horizontalScrollBar()->isVisible());
+        QTRY_VERIFY(!ScrollArea().verticalScrollBar()->isVisible());
+    }
+
+    void firstActivationFocusesButton1()
+    {
+        m_form->Show();
+        QVERIFY(QTest::qWaitForWindowActive(&WindowOf(*m_form)));
+        QTRY_COMPARE(m_form->ActiveControl(), static_cast<TWinControl*>(m_form->Button1));
+        QVERIFY(static_cast<QPushButton&>(WidgetOf(*m_form->Button1)).isDefault());
+        QVERIFY(!static_cast<QPushButton&>(WidgetOf(*m_form->Button2)).isDefault());
+    }
+
+    void indicatorsFollowTheFileLive()
+    {
+        m_form->Timer1->SetInterval(20ms);
+        m_form->Show();
+        QVERIFY(QTest::qWaitForWindowActive(&WindowOf(*m_form)));
+        TButton& one = *m_form->Button1;
+        TButton& zero = *m_form->Button2;
+
+        WriteFlag("0");
+        QTRY_VERIFY(!one.Enabled() && zero.Enabled());
+        QVERIFY(WidgetOf(one).isEnabled() != WidgetOf(zero).isEnabled());
+        // The focused button was disabled: the focus is on the window itself.
+        QCOMPARE(m_form->ActiveControl(), nullptr);
+        // With no button focused, neither is drawn as the default one.
+        QVERIFY(!static_cast<QPushButton&>(WidgetOf(one)).isDefault());
+        QVERIFY(!static_cast<QPushButton&>(WidgetOf(zero)).isDefault());
+
+        WriteFlag("1\r\n");
+        QTRY_VERIFY(one.Enabled() && !zero.Enabled());
+
+        WriteFlag("x");
+        QTest::qWait(100);
+        QVERIFY(one.Enabled() && !zero.Enabled());
+
+        QFile::remove("Name.dat");
+        QTRY_VERIFY(m_failureCodes.size() >= 2);
+        QCOMPARE(m_failureCodes.front(), 2);
+        QVERIFY(one.Enabled() && !zero.Enabled());
+
+        WriteFlag("0");
+        QTRY_VERIFY(!one.Enabled() && zero.Enabled());
+    }
+};
+
+QTEST_MAIN(TestQtForm1)
+#include "tst_qt_form1.moc"

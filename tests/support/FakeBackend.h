@@ -1,0 +1,185 @@
+#pragma once
+
+// A backend for the core's tests: it shows nothing, writes down what the core
+// told it, and lets a test play the user and the window system: activate a
+// form, press keys, click, let a timer expire, answer reports.
+
+#include "app/ApplicationShell.h"
+#include "components/Font.h"
+#include "components/Peers.h"
+#include "components/Scaling.h"
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class TApplication;
+class TWinControl;
+class FakeFormPeer;
+
+// The window system as the fake peers share it. Reset() before each test.
+struct FakeWindowSystem {
+    int screenDensity = 96;
+    // The text height of "0" in a font: by default 13 for the designed
+    // -11, and in proportion for other heights.
+    std::function<int(const TFont&)> textHeight;
+    bool refuseTimers = false;
+    std::map<std::string, std::string> formResources;
+
+    // Peer calls that change what the user sees, in order, as
+    // "<component>.<what>" lines.
+    std::vector<std::string> journal;
+    int livePeers = 0;
+    // Timer peers that were freed while their timer still ran.
+    int timersFreedRunning = 0;
+    FakeFormPeer* activeForm = nullptr;
+    // What holds the keyboard focus: a control's peer, a form's, or nothing.
+    const void* focus = nullptr;
+
+    void Reset();
+};
+
+FakeWindowSystem& Fakes();
+
+class FakeFormPeer final : public FormPeer {
+public:
+    explicit FakeFormPeer(TForm& form);
+    ~FakeFormPeer() override;
+
+    TForm& Form() const { return m_form; }
+    bool HandleCreated() const { return !m_className.empty(); }
+    const std::string& ClassName() const { return m_className; }
+    const Bounds& OuterBounds() const { return m_bounds; }
+    const std::string& Caption() const { return m_caption; }
+    const TFont& Font() const { return m_font; }
+    int ScrollRight() const { return m_scrollRight; }
+    int ScrollBottom() const { return m_scrollBottom; }
+    bool HasFocus() const { return Fakes().focus == this; }
+
+    // The user activates the window, or another one.
+    void Activate();
+    void Deactivate();
+
+    void CreateHandle(const std::string& className) override;
+    void SetBounds(const Bounds& outer) override { m_bounds = outer; }
+    void SetCaption(const std::string& caption) override { m_caption = caption; }
+    void SetFont(const TFont& font) override { m_font = font; }
+    int TextHeight() const override;
+    int ScreenDensity() const override { return Fakes().screenDensity; }
+    void SetScrollRange(int right, int bottom) override;
+    void Show(TWindowState state) override;
+    void Hide() override;
+    bool IsVisible() const override { return m_visible; }
+    bool IsActive() const override { return Fakes().activeForm == this; }
+    void FocusWindow() override;
+
+private:
+    TForm& m_form;
+    std::string m_className;
+    Bounds m_bounds;
+    std::string m_caption;
+    TFont m_font;
+    int m_scrollRight = 0;
+    int m_scrollBottom = 0;
+    bool m_visible = false;
+};
+
+class FakeButtonPeer final : public ButtonPeer {
+public:
+    explicit FakeButtonPeer(TButton& button);
+    ~FakeButtonPeer() override;
+
+    const Bounds& BoundsRect() const { return m_bounds; }
+    bool IsEnabled() const { return m_enabled; }
+    bool IsDefault() const { return m_default; }
+    bool HasFocus() const { return Fakes().focus == this; }
+
+    // The user clicks the button: a disabled one ignores it.
+    void Click();
+
+    void SetBounds(const Bounds& bounds) override { m_bounds = bounds; }
+    void SetCaption(const std::string&) override { }
+    void SetEnabled(bool enabled) override;
+    void SetVisible(bool visible) override { m_visible = visible; }
+    void SetTabStop(bool) override { }
+    void Focus() override;
+    void SetDefault(bool isDefault) override;
+    void Press() override;
+
+private:
+    void Log(const std::string& what) const;
+
+    TButton& m_button;
+    Bounds m_bounds;
+    bool m_enabled = true;
+    bool m_visible = true;
+    bool m_default = false;
+};
+
+class FakeTimerPeer final : public TimerPeer {
+public:
+    explicit FakeTimerPeer(TTimer& timer);
+    ~FakeTimerPeer() override;
+
+    bool Running() const { return m_running; }
+    std::chrono::milliseconds Interval() const { return m_interval; }
+    // Every Start and Stop, as "start 1000" and "stop".
+    const std::vector<std::string>& Calls() const { return m_calls; }
+
+    // The window system delivers one expiry.
+    void Expire();
+
+    bool Start(std::chrono::milliseconds interval) override;
+    void Stop() override;
+
+private:
+    TTimer& m_timer;
+    bool m_running = false;
+    std::chrono::milliseconds m_interval { 0 };
+    std::vector<std::string> m_calls;
+};
+
+FakeFormPeer& FakePeerOf(const TForm& form);
+FakeButtonPeer& FakePeerOf(const TWinControl& control);
+FakeTimerPeer& FakePeerOf(const TTimer& timer);
+
+// The application's side. Reports are answered by `answerReport`, which runs
+// while the report stands (by default it returns at once, as a user pressing
+// OK); actions to run after a handler wait in a queue until RunPending().
+class FakeShell final : public ApplicationShell {
+public:
+    struct Report {
+        std::string caption;
+        std::string text;
+    };
+
+    std::vector<Report> reports;
+    std::vector<std::string> lastChanceReports;
+    int standing = 0;
+    int mostStanding = 0;
+    int quitRequests = 0;
+    std::function<void()> answerReport;
+    std::deque<std::function<void()>> pending;
+
+    // Runs what waits to run after a handler, and what that queues in turn.
+    void RunPending();
+
+    void SetTitle(const std::string& title) override { m_title = title; }
+    std::string Title() const override { return m_title; }
+    void ShowMainForm(TForm& form) override;
+    void Run() override { RunPending(); }
+    void Quit() override { ++quitRequests; }
+    void RunAfterHandler(std::function<void()> action) override { pending.push_back(std::move(action)); }
+    void ShowFailureReport(const std::string& caption, const std::string& text) override;
+    void ShowLastChanceReport(const std::string& text) override { lastChanceReports.push_back(text); }
+
+private:
+    std::string m_title;
+};
+
+FakeShell& FakeShellOf(const TApplication& application);
+
+// The description of TForm1 that the program is built with.
+extern const char* const Unit1Description;

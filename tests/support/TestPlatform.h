@@ -1,0 +1,29 @@
+#pragma once
+
+// What the portable tests need of the platform they run on.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// A fresh, empty working directory for one test; the previous one is current
+// again, and this one gone, afterwards.
+class ScopedWorkingDirectory {
+public:
+    ScopedWorkingDirectory();
+    ~ScopedWorkingDirectory();
+    ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
+    ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
+
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_previous;
+    std::filesystem::path m_path;
+};
+
+// Writes `content` to `name` in the working directory, replacing it.
+bool WriteFile(const std::string& name, std::string_view content);
+
+// How many files, pipes and other handles the process holds open.
+int OpenHandleCount();
