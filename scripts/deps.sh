@@ -1,18 +1,34 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing flagwatch need,
-# but only those that are missing, so a machine that has them all is not touched.
+# Installs the Debian packages that flagwatch needs, but only those that are
+# missing, so a machine that has them all is not touched.
+#
+#   scripts/deps.sh            to build and run flagwatch
+#   scripts/deps.sh --test     and to build and run every test, flagwatch.exe's included
+#   scripts/deps.sh --bench    and to run the benchmarks
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config nlohmann-json3-dev libgtest-dev
+  build-essential cmake pkg-config nlohmann-json3-dev
   qt6-base-dev qt6-qpa-plugins libxcb1-dev libgl-dev fonts-dejavu-core
-  xvfb xauth openbox xdotool x11-utils x11-xserver-utils
-  dbus dbus-bin at-spi2-core python3-pyatspi imagemagick
+  # The virtual desktop that flagwatch runs on when there is no display.
+  xvfb xauth openbox dbus dbus-bin at-spi2-core
 )
-if [[ "${1:-}" == "--bench" ]]; then
-  # The window watcher of the benchmarks reads the DAMAGE extension.
-  packages+=(strace time libxcb-damage0-dev)
-fi
+test_packages=(
+  libgtest-dev xdotool x11-utils x11-xserver-utils python3-pyatspi imagemagick
+  # flagwatch.exe: the cross compiler, its icon, and Wine to run its tests.
+  # Wine's fonts and the X extensions it uses are only recommended by its
+  # packages, so they are named here.
+  g++-mingw-w64-x86-64-posix icoutils
+  wine64 fonts-wine fonts-liberation libxrender1 libxrandr2 libxi6 libxcursor1
+  libxcomposite1 libxfixes3 libxinerama1 libxxf86vm1
+)
+# The window watcher of the benchmarks reads the DAMAGE extension.
+bench_packages=(strace time libxcb-damage0-dev)
+
+case "${1:-}" in
+  --test) packages+=("${test_packages[@]}") ;;
+  --bench) packages+=("${test_packages[@]}" "${bench_packages[@]}") ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

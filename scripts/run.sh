@@ -4,7 +4,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/deps.sh"
-"$here/scripts/build.sh" "$here/build" RelWithDebInfo flagwatch >/dev/null
+FLAGWATCH_TESTS=OFF "$here/scripts/build.sh" "$here/build" RelWithDebInfo flagwatch >/dev/null
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   echo "No display found: running flagwatch on a virtual X display."
   exec "$here/scripts/xsession.sh" "$here/build/flagwatch"

@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
-# Builds flagwatch with its tests and runs every test. Tests that need a
-# display start their own virtual X server and window manager.
+# Builds flagwatch with its tests and runs every test: the Linux build's, then
+# flagwatch.exe's, cross-built with MinGW-w64 and run under Wine. Tests that
+# need a display start their own virtual X server and window manager.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-"$here/scripts/deps.sh"
+"$here/scripts/deps.sh" --test
+
 "$here/scripts/build.sh" "$here/build" >/dev/null
-cd "$here/build"
-ctest --output-on-failure -j "$(nproc)" "$@"
+cmake --preset windows -S "$here" >/dev/null
+cmake --build --preset windows -j "$(nproc)" >/dev/null
+
+status=0
+(cd "$here/build" && ctest --output-on-failure -j "$(nproc)" "$@") || status=1
+"$here/scripts/wine-session.sh" --keeper "$here/build-windows/tests/win32/wine_keeper.exe" \
+  ctest --test-dir "$here/build-windows" --output-on-failure -j "$(nproc)" "$@" || status=1
+exit $status

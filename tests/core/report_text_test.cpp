@@ -58,9 +58,13 @@ TEST(LastChanceReport, WritesTheOffsetInEightUpperCaseDigits)
 // A path in the platform's own spelling.
 std::string PathOf(std::initializer_list<const char*> parts)
 {
+    constexpr auto Separator = static_cast<char>(std::filesystem::path::preferred_separator);
     std::string path;
-    for (const char* part : parts)
-        path += (path.empty() ? "" : std::string(1, static_cast<char>(std::filesystem::path::preferred_separator))) + part;
+    for (const char* part : parts) {
+        if (part != *parts.begin())
+            path.push_back(Separator);
+        path.append(part);
+    }
     return path;
 }
 
@@ -85,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TitleCase { "dot_in_a_directory", PathOf({ "", "home", "a.b", "Watcher" }), "Watcher" },
                       TitleCase { "no_directory", "MyTool", "Mytool" },
                       TitleCase { "leading_dot", PathOf({ "", "x", ".hidden" }), "" },
-                      TitleCase { "long", PathOf({ "", "x", std::string(300, 'A').c_str() }), "A" + std::string(254, 'a') }),
+                      TitleCase { "long", PathOf({ "", "x", std::string(300, 'A').c_str() }), std::string("A").append(254, 'a') }),
     [](const auto& info) { return std::string(info.param.name); });
 
 }

@@ -1,0 +1,57 @@
+# flagwatch.exe: the Win32 backend and the Win32 services, cross-built with
+# MinGW-w64 (see cmake/mingw-w64-x86_64.cmake and the "windows" preset).
+
+enable_language(RC)
+
+# The Win32 services that the core declares: the flag file, the program file
+# and where code lies in it, and the start show state.
+add_library(fw_os_win32 OBJECT
+  src/flag/flag_files_win32.cpp
+  src/app/win32/code_location_win32.cpp
+  src/app/win32/program_file_win32.cpp
+  src/app/win32/start_show_state_win32.cpp)
+target_link_libraries(fw_os_win32 PUBLIC fw_core)
+
+# The Win32 backend: the peers of the components, the application shell and
+# the message loop, form descriptions as resources. The timer peer is picked
+# per build.
+add_library(fw_win32 OBJECT
+  src/components/win32/DialogKeys.cpp
+  src/components/win32/Win32ButtonPeer.cpp
+  src/components/win32/Win32FormPeer.cpp
+  src/components/win32/form_resource_win32.cpp
+  src/app/win32/Win32ApplicationShell.cpp
+  src/app/win32/text_case_win32.cpp)
+target_link_libraries(fw_win32 PUBLIC fw_core user32 gdi32)
+
+add_library(fw_timer_win32 OBJECT src/components/win32/Win32TimerPeer.cpp)
+target_link_libraries(fw_timer_win32 PRIVATE fw_core)
+
+# MAINICON: the picture of src/icons/MAINICON.xpm as a 32 x 32 icon in 16
+# colours.
+find_program(CONVERT convert REQUIRED)
+find_program(ICOTOOL icotool REQUIRED)
+set(FLAGWATCH_ICO ${CMAKE_BINARY_DIR}/icons/MAINICON.ico)
+add_custom_command(OUTPUT ${FLAGWATCH_ICO}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons
+  COMMAND ${CONVERT} ${PROJECT_SOURCE_DIR}/src/icons/MAINICON.xpm ${CMAKE_BINARY_DIR}/icons/MAINICON.png
+  COMMAND ${ICOTOOL} -c -b 4 -o ${FLAGWATCH_ICO} ${CMAKE_BINARY_DIR}/icons/MAINICON.png
+  DEPENDS ${PROJECT_SOURCE_DIR}/src/icons/MAINICON.xpm
+  COMMENT "Making MAINICON.ico")
+set(FLAGWATCH_UNIT1_JSON ${PROJECT_SOURCE_DIR}/src/Unit1.json)
+configure_file(src/app/win32/flagwatch.rc.in ${CMAKE_BINARY_DIR}/flagwatch.rc @ONLY)
+set_source_files_properties(${CMAKE_BINARY_DIR}/flagwatch.rc PROPERTIES
+  OBJECT_DEPENDS "${FLAGWATCH_ICO};${FLAGWATCH_UNIT1_JSON}")
+
+# flagwatch.exe, and a variant whose timers are refused.
+function(flagwatch_executable name timer)
+  add_executable(${name} WIN32 src/app/main.cpp ${CMAKE_BINARY_DIR}/flagwatch.rc)
+  target_link_libraries(${name} PRIVATE fw_core fw_os_win32 fw_win32 ${timer})
+endfunction()
+
+flagwatch_executable(flagwatch fw_timer_win32)
+install(TARGETS flagwatch)
+
+if(BUILD_TESTING)
+  flagwatch_executable(flagwatch-refused-timer fw_timer_refused)
+endif()

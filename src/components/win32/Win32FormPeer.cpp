@@ -1,0 +1,322 @@
+#include "components/win32/Win32FormPeer.h"
+
+#include "components/Button.h"
+#include "components/Exception.h"
+#include "components/Form.h"
+#include "components/win32/Win32ButtonPeer.h"
+#include "components/win32/Win32Peers.h"
+
+#include <algorithm>
+
+namespace {
+
+HWND s_owner = nullptr;
+std::function<bool(HWND)> s_minimizeHandler;
+
+// One step of the scroll arrows, in pixels.
+constexpr int LineStep = 8;
+
+void RegisterFormClass(const std::string& className, WNDPROC procedure)
+{
+    const HINSTANCE instance = ::GetModuleHandleA(nullptr);
+    WNDCLASSEXA known {};
+    known.cbSize = sizeof known;
+    if (::GetClassInfoExA(instance, className.c_str(), &known))
+        return;
+    WNDCLASSEXA windowClass {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_DBLCLKS;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = instance;
+    // The title bar and the system menu show the program's icon.
+    windowClass.hIcon = ::LoadIconA(instance, "MAINICON");
+    windowClass.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = className.c_str();
+    if (!::RegisterClassExA(&windowClass))
+        throw EOutOfResources("Error creating window class");
+}
+
+}
+
+HWND WindowOf(const TForm& form)
+{
+    return static_cast<Win32FormPeer&>(form.Peer()).Handle();
+}
+
+void SetFormOwner(HWND owner)
+{
+    s_owner = owner;
+}
+
+void SetMinimizeHandler(std::function<bool(HWND form)> handler)
+{
+    s_minimizeHandler = std::move(handler);
+}
+
+Win32FormPeer::Win32FormPeer(TForm& form)
+    : m_form(form)
+{
+}
+
+Win32FormPeer::~Win32FormPeer()
+{
+    if (m_window) {
+        ::SetWindowLongPtrA(m_window, GWLP_USERDATA, 0);
+        ::DestroyWindow(m_window);
+    }
+    if (m_font)
+        ::DeleteObject(m_font);
+}
+
+Win32FormPeer* Win32FormPeer::FromWindow(HWND window)
+{
+    // Only a window of this procedure holds a form peer in its user data.
+    if (!window || reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(window, GWLP_WNDPROC)) != &WindowProc)
+        return nullptr;
+    return reinterpret_cast<Win32FormPeer*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+}
+
+void Win32FormPeer::CreateHandle(const std::string& className)
+{
+    RegisterFormClass(className, &WindowProc);
+    // The described rectangle is the window's own, frame included.
+    m_window = ::CreateWindowExA(0, className.c_str(), m_caption.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                                 m_bounds.left, m_bounds.top, m_bounds.width, m_bounds.height, s_owner, nullptr,
+                                 ::GetModuleHandleA(nullptr), this);
+    if (!m_window)
+        throw EOutOfResources("Error creating window");
+    UpdateScrollBars();
+}
+
+void Win32FormPeer::SetBounds(const Bounds& outer)
+{
+    m_bounds = outer;
+    if (m_window)
+        ::SetWindowPos(m_window, nullptr, outer.left, outer.top, outer.width, outer.height,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32FormPeer::SetCaption(const std::string& caption)
+{
+    m_caption = caption;
+    if (m_window)
+        ::SetWindowTextA(m_window, caption.c_str());
+}
+
+void Win32FormPeer::SetFont(const TFont& font)
+{
+    const HFONT created = ::CreateFontA(font.height, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, font.italic,
+                                        font.underline, font.strikeOut, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                                        font.name.c_str());
+    if (!created)
+        throw EOutOfResources("Error creating font");
+    for (Win32ButtonPeer* control : m_controls)
+        ::SendMessageA(control->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(created), TRUE);
+    if (m_font)
+        ::DeleteObject(m_font);
+    m_font = created;
+}
+
+int Win32FormPeer::TextHeight() const
+{
+    const HDC screen = ::GetDC(nullptr);
+    const HGDIOBJ previous = ::SelectObject(screen, m_font);
+    SIZE size {};
+    ::GetTextExtentPoint32A(screen, "0", 1, &size);
+    ::SelectObject(screen, previous);
+    ::ReleaseDC(nullptr, screen);
+    return size.cy;
+}
+
+int Win32FormPeer::ScreenDensity() const
+{
+    const HDC screen = ::GetDC(nullptr);
+    const int density = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    return density;
+}
+
+void Win32FormPeer::SetScrollRange(int right, int bottom)
+{
+    m_rangeRight = right;
+    m_rangeBottom = bottom;
+    UpdateScrollBars();
+}
+
+void Win32FormPeer::Show(TWindowState state)
+{
+    switch (state) {
+    case TWindowState::wsMaximized:
+        ::ShowWindow(m_window, SW_SHOWMAXIMIZED);
+        break;
+    case TWindowState::wsMinimized:
+        ::ShowWindow(m_window, SW_SHOWMINNOACTIVE);
+        break;
+    case TWindowState::wsNormal:
+        ::ShowWindow(m_window, SW_SHOWNORMAL);
+        break;
+    }
+}
+
+void Win32FormPeer::Hide()
+{
+    if (m_window)
+        ::ShowWindow(m_window, SW_HIDE);
+}
+
+bool Win32FormPeer::IsVisible() const
+{
+    return m_window && ::IsWindowVisible(m_window);
+}
+
+bool Win32FormPeer::IsActive() const
+{
+    return m_window && ::GetActiveWindow() == m_window;
+}
+
+void Win32FormPeer::FocusWindow()
+{
+    ::SetFocus(m_window);
+}
+
+RECT Win32FormPeer::Place(const Bounds& bounds) const
+{
+    return { bounds.left - m_scrollX, bounds.top - m_scrollY, bounds.Right() - m_scrollX, bounds.Bottom() - m_scrollY };
+}
+
+void Win32FormPeer::AddControl(Win32ButtonPeer& control)
+{
+    m_controls.push_back(&control);
+}
+
+void Win32FormPeer::RemoveControl(Win32ButtonPeer& control)
+{
+    std::erase(m_controls, &control);
+}
+
+void Win32FormPeer::PlaceControls()
+{
+    for (Win32ButtonPeer* control : m_controls)
+        control->Place();
+}
+
+void Win32FormPeer::UpdateScrollBars()
+{
+    if (!m_window || m_updatingScrollBars)
+        return;
+    m_updatingScrollBars = true;
+    // A bar that appears narrows the client area, which may call for the
+    // other one: the second round settles that.
+    for (int round = 0; round < 2; ++round) {
+        RECT client {};
+        ::GetClientRect(m_window, &client);
+        const auto setBar = [this](int bar, int range, int page, int& position) {
+            position = std::clamp(position, 0, std::max(0, range - page));
+            SCROLLINFO info {};
+            info.cbSize = sizeof info;
+            info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+            info.nMin = 0;
+            info.nMax = std::max(0, range - 1);
+            info.nPage = static_cast<UINT>(std::max(0, page));
+            info.nPos = position;
+            ::SetScrollInfo(m_window, bar, &info, TRUE);
+        };
+        setBar(SB_HORZ, m_rangeRight, client.right, m_scrollX);
+        setBar(SB_VERT, m_rangeBottom, client.bottom, m_scrollY);
+    }
+    m_updatingScrollBars = false;
+    PlaceControls();
+}
+
+void Win32FormPeer::Scroll(int bar, WPARAM request)
+{
+    SCROLLINFO info {};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_ALL;
+    ::GetScrollInfo(m_window, bar, &info);
+    int position = info.nPos;
+    switch (LOWORD(request)) {
+    case SB_LINEUP: position -= LineStep; break;
+    case SB_LINEDOWN: position += LineStep; break;
+    case SB_PAGEUP: position -= static_cast<int>(info.nPage); break;
+    case SB_PAGEDOWN: position += static_cast<int>(info.nPage); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: position = info.nTrackPos; break;
+    case SB_TOP: position = info.nMin; break;
+    case SB_BOTTOM: position = info.nMax; break;
+    default: return;
+    }
+    position = std::clamp(position, 0, std::max(0, info.nMax - static_cast<int>(info.nPage) + 1));
+    if (position == info.nPos)
+        return;
+    info.fMask = SIF_POS;
+    info.nPos = position;
+    ::SetScrollInfo(m_window, bar, &info, TRUE);
+    (bar == SB_HORZ ? m_scrollX : m_scrollY) = position;
+    PlaceControls();
+    ::InvalidateRect(m_window, nullptr, TRUE);
+}
+
+LRESULT CALLBACK Win32FormPeer::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        const auto* creation = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+        ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+    }
+    auto* peer = reinterpret_cast<Win32FormPeer*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (!peer || !peer->m_window)
+        return ::DefWindowProcA(window, message, wParam, lParam);
+    return GuardedWindowProc(window, message, wParam, lParam,
+                             [&] { return peer->HandleMessage(message, wParam, lParam); });
+}
+
+LRESULT Win32FormPeer::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_ACTIVATE:
+        // The form decides which control takes the focus; the default would
+        // put it on the window itself.
+        if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0) {
+            m_form.ActivationReceived();
+            return 0;
+        }
+        break;
+    case WM_CLOSE:
+        m_form.CloseRequested();
+        return 0;
+    case WM_COMMAND:
+        if (Win32ButtonPeer* control = Win32ButtonPeer::FromWindow(reinterpret_cast<HWND>(lParam))) {
+            if (HIWORD(wParam) == BN_CLICKED) {
+                control->Button().ClickReceived();
+                return 0;
+            }
+            if (HIWORD(wParam) == BN_SETFOCUS) {
+                control->Button().FocusReceived();
+                return 0;
+            }
+        }
+        break;
+    case WM_SIZE:
+        UpdateScrollBars();
+        break;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        if (lParam == 0) {
+            Scroll(message == WM_HSCROLL ? SB_HORZ : SB_VERT, wParam);
+            return 0;
+        }
+        break;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_MINIMIZE && s_minimizeHandler && s_minimizeHandler(m_window))
+            return 0;
+        break;
+    }
+    return ::DefWindowProcA(m_window, message, wParam, lParam);
+}
+
+std::unique_ptr<FormPeer> CreateFormPeer(TForm& form)
+{
+    return std::make_unique<Win32FormPeer>(form);
+}

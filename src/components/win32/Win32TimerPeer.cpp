@@ -1,0 +1,78 @@
+#include "components/Peers.h"
+#include "components/Timer.h"
+#include "components/win32/Win32Peers.h"
+
+namespace {
+
+constexpr char TimerWindowClass[] = "TTimerWindow";
+constexpr UINT_PTR TimerId = 1;
+
+// A timer of the window system: SetTimer on a hidden window of the timer's
+// own, each expiry a WM_TIMER through the message loop. The system merges
+// expiries that wait into one message.
+class Win32TimerPeer final : public TimerPeer {
+public:
+    explicit Win32TimerPeer(TTimer& timer)
+        : m_timer(timer)
+    {
+        const HINSTANCE instance = ::GetModuleHandleA(nullptr);
+        WNDCLASSEXA known {};
+        known.cbSize = sizeof known;
+        if (!::GetClassInfoExA(instance, TimerWindowClass, &known)) {
+            WNDCLASSEXA windowClass {};
+            windowClass.cbSize = sizeof windowClass;
+            windowClass.lpfnWndProc = &WindowProc;
+            windowClass.hInstance = instance;
+            windowClass.lpszClassName = TimerWindowClass;
+            ::RegisterClassExA(&windowClass);
+        }
+        // A message-only window: never shown, and no top-level window that a
+        // report would have to disable.
+        m_window = ::CreateWindowExA(0, TimerWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, this);
+    }
+
+    ~Win32TimerPeer() override
+    {
+        if (m_window) {
+            ::KillTimer(m_window, TimerId);
+            ::DestroyWindow(m_window);
+        }
+    }
+
+    bool Start(std::chrono::milliseconds interval) override
+    {
+        return m_window && ::SetTimer(m_window, TimerId, static_cast<UINT>(interval.count()), nullptr) != 0;
+    }
+
+    void Stop() override
+    {
+        if (m_window)
+            ::KillTimer(m_window, TimerId);
+    }
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_NCCREATE) {
+            const auto* creation = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+            ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+        }
+        auto* peer = reinterpret_cast<Win32TimerPeer*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+        if (message != WM_TIMER || wParam != TimerId || !peer)
+            return ::DefWindowProcA(window, message, wParam, lParam);
+        return GuardedWindowProc(window, message, wParam, lParam, [peer] {
+            peer->m_timer.Expired();
+            return LRESULT(0);
+        });
+    }
+
+    TTimer& m_timer;
+    HWND m_window = nullptr;
+};
+
+}
+
+std::unique_ptr<TimerPeer> CreateTimerPeer(TTimer& timer)
+{
+    return std::make_unique<Win32TimerPeer>(timer);
+}

@@ -1,0 +1,496 @@
+// flagwatch.exe as a user meets it, seen from the Win32 side: its windows,
+// its buttons following the flag file, the keys that move the focus, its
+// reports, its titles, its show states and its ways to end.
+#include "Win32Driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <regex>
+
+namespace {
+
+constexpr auto TickLimit = 5s;
+
+int Width(const RECT& r) { return r.right - r.left; }
+int Height(const RECT& r) { return r.bottom - r.top; }
+
+bool Enabled(HWND window) { return ::IsWindowEnabled(window); }
+
+// The window of flagwatch's thread that has the keyboard focus, and the
+// active one.
+GUITHREADINFO ThreadState(const Flagwatch& fw)
+{
+    GUITHREADINFO info {};
+    info.cbSize = sizeof info;
+    ::GetGUIThreadInfo(fw.ThreadId(), &info);
+    return info;
+}
+
+bool IsDefaultButton(HWND button)
+{
+    return (::GetWindowLongPtrA(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+}
+
+// A key pressed and released on the keyboard, with modifiers held around it.
+void Press(WORD key, std::initializer_list<WORD> held = {})
+{
+    std::vector<INPUT> inputs;
+    auto add = [&](WORD k, DWORD flags) {
+        INPUT input {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = k;
+        input.ki.dwFlags = flags;
+        inputs.push_back(input);
+    };
+    for (WORD h : held)
+        add(h, 0);
+    add(key, 0);
+    add(key, KEYEVENTF_KEYUP);
+    for (WORD h : held)
+        add(h, KEYEVENTF_KEYUP);
+    ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+// Sends the session's end to every top-level window of the program, as the
+// system does at log-off. True when every window agreed.
+bool EndSession(const Flagwatch& fw)
+{
+    bool agreed = true;
+    const std::vector<HWND> windows = TopLevelWindowsOf(fw.ProcessId());
+    for (HWND window : windows) {
+        DWORD_PTR answer = 0;
+        ::SendMessageTimeoutA(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &answer);
+        agreed = agreed && answer != 0;
+    }
+    for (HWND window : windows)
+        ::PostMessageA(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    return agreed;
+}
+
+TEST(MainWindow, IsPlacedAsDescribed)
+{
+    Flagwatch fw;
+    ASSERT_TRUE(fw.Started());
+    const HWND main = fw.MainWindow();
+    ASSERT_NE(main, nullptr);
+    const WindowInfo window = Describe(main);
+    EXPECT_EQ(window.className, "TForm1");
+    EXPECT_EQ(window.text, "Form1");
+    EXPECT_EQ(window.rect.left, 86);
+    EXPECT_EQ(window.rect.top, 201);
+    EXPECT_EQ(Width(window.rect), 696);
+    EXPECT_EQ(Height(window.rect), 480);
+    EXPECT_EQ(::GetWindow(main, GW_OWNER), fw.ApplicationWindow());
+    // The title: the program file's name, "flagwatch.exe", without its extension.
+    EXPECT_EQ(Describe(fw.ApplicationWindow()).text, "flagwatch");
+
+    for (const auto& [caption, top] : { std::pair { "1", 80 }, std::pair { "0", 128 } }) {
+        const HWND button = fw.Button(caption);
+        ASSERT_NE(button, nullptr) << caption;
+        const RECT place = PlaceInParent(button);
+        EXPECT_EQ(place.left, 312) << caption;
+        EXPECT_EQ(place.top, top) << caption;
+        EXPECT_EQ(Width(place), 75) << caption;
+        EXPECT_EQ(Height(place), 25) << caption;
+    }
+}
+
+TEST(MainWindow, ButtonsFollowTheFlag)
+{
+    Flagwatch fw({ .flag = "1" });
+    const HWND one = fw.Button("1");
+    const HWND zero = fw.Button("0");
+    ASSERT_TRUE(one && zero);
+    EXPECT_TRUE(WaitFor([&] { return Enabled(one) && !Enabled(zero); }, TickLimit));
+
+    fw.WriteFlag("0\r\n");
+    EXPECT_TRUE(WaitFor([&] { return !Enabled(one) && Enabled(zero); }, TickLimit));
+
+    // A byte that is neither leaves them, tick after tick.
+    fw.WriteFlag("x1");
+    ::Sleep(2500);
+    EXPECT_TRUE(!Enabled(one) && Enabled(zero));
+    fw.WriteFlag("");
+    ::Sleep(2500);
+    EXPECT_TRUE(!Enabled(one) && Enabled(zero));
+    EXPECT_TRUE(fw.Reports().empty());
+
+    fw.WriteFlag("1");
+    EXPECT_TRUE(WaitFor([&] { return Enabled(one) && !Enabled(zero); }, TickLimit));
+}
+
+struct ScrollCase {
+    const char* name;
+    int width;
+    int height;
+    bool horizontal;
+    bool vertical;
+};
+
+class ScrollBars : public ::testing::TestWithParam<ScrollCase> { };
+
+TEST_P(ScrollBars, FollowTheClientSize)
+{
+    const ScrollCase& c = GetParam();
+    Flagwatch fw;
+    const HWND main = fw.MainWindow();
+    ASSERT_NE(main, nullptr);
+    const auto bars = [&] {
+        const LONG_PTR style = ::GetWindowLongPtrA(main, GWL_STYLE);
+        return std::pair { (style & WS_HSCROLL) != 0, (style & WS_VSCROLL) != 0 };
+    };
+    EXPECT_EQ(bars(), std::pair(false, false));
+
+    ::SetWindowPos(main, nullptr, 0, 0, c.width, c.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_TRUE(WaitFor([&] { return bars() == std::pair(c.horizontal, c.vertical); }, 2s))
+        << "client area " << Width(Describe(main).rect) << " x " << Height(Describe(main).rect);
+    // The buttons scroll with the client area, and come back with it.
+    if (c.horizontal) {
+        ::SendMessageA(main, WM_HSCROLL, SB_BOTTOM, 0);
+        EXPECT_LT(PlaceInParent(fw.Button("1")).left, 312);
+    }
+
+    ::SetWindowPos(main, nullptr, 0, 0, 696, 480, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_TRUE(WaitFor([&] { return bars() == std::pair(false, false); }, 2s));
+    EXPECT_EQ(PlaceInParent(fw.Button("1")).left, 312);
+}
+
+// The buttons reach 387 x 153 into the client area.
+INSTANTIATE_TEST_SUITE_P(Sizes, ScrollBars,
+                         ::testing::Values(ScrollCase { "narrow", 300, 400, true, false },
+                                           ScrollCase { "low", 600, 120, false, true },
+                                           ScrollCase { "small", 200, 100, true, true }),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Keyboard, TheFocusFollowsTheRules)
+{
+    Flagwatch fw({ .flag = "1" });
+    const HWND main = fw.MainWindow();
+    const HWND one = fw.Button("1");
+    const HWND zero = fw.Button("0");
+    ASSERT_TRUE(main && one && zero);
+    ::SetForegroundWindow(main);
+    ASSERT_TRUE(WaitFor([&] { return ThreadState(fw).hwndActive == main; }, TickLimit));
+    // The first activation focuses the first button, drawn as the default one.
+    EXPECT_TRUE(WaitFor([&] { return ThreadState(fw).hwndFocus == one; }, TickLimit));
+    EXPECT_TRUE(IsDefaultButton(one));
+
+    // A "0" disables the focused button: the focus goes to the window itself.
+    fw.WriteFlag("0");
+    ASSERT_TRUE(WaitFor([&] { return !Enabled(one); }, TickLimit));
+    EXPECT_EQ(ThreadState(fw).hwndFocus, main);
+    EXPECT_FALSE(IsDefaultButton(one) || IsDefaultButton(zero));
+
+    // The arrows do nothing from the window; Tab finds the enabled button.
+    Press(VK_RIGHT);
+    ::Sleep(300);
+    EXPECT_EQ(ThreadState(fw).hwndFocus, main);
+    Press(VK_TAB);
+    EXPECT_TRUE(WaitFor([&] { return ThreadState(fw).hwndFocus == zero; }, 2s));
+    EXPECT_TRUE(IsDefaultButton(zero));
+
+    // With one button enabled, the arrows and Tab stay on it.
+    Press(VK_DOWN);
+    Press(VK_TAB, { VK_SHIFT });
+    ::Sleep(300);
+    EXPECT_EQ(ThreadState(fw).hwndFocus, zero);
+
+    // "1" enables Button1 first and disables the focused Button2 second.
+    fw.WriteFlag("1");
+    ASSERT_TRUE(WaitFor([&] { return !Enabled(zero); }, TickLimit));
+    EXPECT_EQ(ThreadState(fw).hwndFocus, main);
+    Press(VK_TAB, { VK_SHIFT });
+    EXPECT_TRUE(WaitFor([&] { return ThreadState(fw).hwndFocus == one; }, 2s));
+}
+
+TEST(Reports, AMissingFileIsReportedWhileTheWindowWaits)
+{
+    Flagwatch fw({ .flag = std::nullopt });
+    const HWND main = fw.MainWindow();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !fw.Reports().empty(); }, TickLimit));
+    const HWND report = fw.Reports().front();
+    EXPECT_EQ(Describe(report).text, "flagwatch");
+    EXPECT_EQ(Flagwatch::ReportText(report), "File not found.");
+    EXPECT_EQ(::GetWindow(report, GW_OWNER), fw.ApplicationWindow());
+    EXPECT_FALSE(Enabled(main));
+    EXPECT_FALSE(Enabled(fw.ApplicationWindow()));
+
+    // The file appears while the report stands: the ticks go on.
+    fw.WriteFlag("0");
+    EXPECT_TRUE(WaitFor([&] { return !Enabled(fw.Button("1")) && Enabled(fw.Button("0")); }, TickLimit));
+
+    Flagwatch::Answer(report);
+    EXPECT_TRUE(WaitFor([&] { return fw.Reports().empty(); }, TickLimit));
+    EXPECT_TRUE(WaitFor([&] { return Enabled(main) && ThreadState(fw).hwndActive == main; }, TickLimit));
+    EXPECT_TRUE(Enabled(fw.ApplicationWindow()));
+}
+
+TEST(Reports, StackUpToTheBound)
+{
+    Flagwatch fw({ .flag = std::nullopt });
+    ASSERT_NE(fw.MainWindow(), nullptr);
+    ASSERT_TRUE(WaitFor([&] { return fw.Reports().size() == 3; }, 4 * TickLimit));
+    // Ticks go on, and the bound holds.
+    ::Sleep(3000);
+    std::vector<HWND> reports = fw.Reports();
+    ASSERT_EQ(reports.size(), 3u);
+    for (HWND report : reports)
+        EXPECT_EQ(Flagwatch::ReportText(report), "File not found.");
+    // Only the newest takes input; answering it brings back the one below.
+    EXPECT_TRUE(Enabled(reports[0]));
+    EXPECT_FALSE(Enabled(reports[1]));
+    fw.WriteFlag("1");
+    Flagwatch::Answer(reports[0]);
+    EXPECT_TRUE(WaitFor([&] { return fw.Reports().size() == 2 && Enabled(fw.Reports().front()); }, TickLimit));
+}
+
+struct TitleCase {
+    const char* name;
+    const char* startedAs;
+    const char* title;
+};
+
+class Titles : public ::testing::TestWithParam<TitleCase> { };
+
+TEST_P(Titles, ComeFromTheProgramFile)
+{
+    Flagwatch fw({ .startedAs = GetParam().startedAs, .flag = std::nullopt });
+    ASSERT_NE(fw.MainWindow(), nullptr);
+    EXPECT_EQ(Describe(fw.MainWindow()).text, "Form1");
+    EXPECT_EQ(Describe(fw.ApplicationWindow()).text, GetParam().title);
+    ASSERT_TRUE(WaitFor([&] { return !fw.Reports().empty(); }, TickLimit));
+    EXPECT_EQ(Describe(fw.Reports().front()).text, GetParam().title);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, Titles,
+                         ::testing::Values(TitleCase { "capitals", "WATCHER.EXE", "Watcher" },
+                                           TitleCase { "two_dots", "Flag.Watch.exe", "Flag" },
+                                           // In the ANSI code page, as the file names are.
+                                           TitleCase { "non_ASCII", "\xC4RGER.EXE", "\xC4rger" }),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+enum class End { CloseMainWindow, CloseTaskBarEntry, EndSession };
+
+struct EndCase {
+    const char* name;
+    End how;
+    int reports;
+};
+
+class Ending : public ::testing::TestWithParam<EndCase> { };
+
+TEST_P(Ending, EndsWithExitCodeZero)
+{
+    const EndCase& c = GetParam();
+    Flagwatch fw({ .flag = c.reports ? std::nullopt : std::optional<std::string>("1") });
+    const HWND main = fw.MainWindow();
+    ASSERT_NE(main, nullptr);
+    if (c.reports)
+        ASSERT_TRUE(WaitFor([&] { return fw.Reports().size() == std::size_t(c.reports); }, c.reports * TickLimit));
+    else
+        ASSERT_TRUE(WaitFor([&] { return !Enabled(fw.Button("0")); }, TickLimit));
+
+    switch (c.how) {
+    case End::CloseMainWindow:
+        ::PostMessageA(main, WM_CLOSE, 0, 0);
+        break;
+    case End::CloseTaskBarEntry:
+        ::PostMessageA(fw.ApplicationWindow(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+    case End::EndSession:
+        EXPECT_TRUE(EndSession(fw)) << "the program refused to end the session";
+        break;
+    }
+    EXPECT_EQ(fw.WaitExit(), std::optional<DWORD>(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, Ending,
+                         ::testing::Values(EndCase { "close", End::CloseMainWindow, 0 },
+                                           EndCase { "close_while_reports_stand", End::CloseMainWindow, 2 },
+                                           EndCase { "close_on_the_task_bar_entry", End::CloseTaskBarEntry, 0 },
+                                           EndCase { "end_of_session", End::EndSession, 0 },
+                                           EndCase { "end_of_session_while_a_report_stands", End::EndSession, 1 }),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ShowStates, MaximizedStart)
+{
+    Flagwatch fw({ .flag = std::nullopt, .showWindow = SW_SHOWMAXIMIZED });
+    const HWND main = fw.MainWindow();
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return ::IsZoomed(main) && ::IsWindowVisible(main); }, TickLimit));
+    EXPECT_TRUE(WaitFor([&] { return !fw.Reports().empty(); }, TickLimit)) << "ticks run from the start";
+}
+
+TEST(ShowStates, MinimizedStartShowsOnlyTheTaskBarEntry)
+{
+    Flagwatch fw({ .flag = "0", .showWindow = SW_SHOWMINNOACTIVE });
+    const HWND main = fw.MainWindow();
+    ASSERT_NE(main, nullptr);
+    const HWND application = fw.ApplicationWindow();
+    EXPECT_TRUE(WaitFor([&] { return ::IsIconic(application); }, TickLimit));
+    EXPECT_FALSE(::IsWindowVisible(main));
+    // Ticks run from the start.
+    EXPECT_TRUE(WaitFor([&] { return !Enabled(fw.Button("1")); }, TickLimit));
+
+    ::SendMessageA(application, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(main) && !::IsIconic(application); }, TickLimit));
+    EXPECT_FALSE(::IsZoomed(main) || ::IsIconic(main));
+    const RECT rect = Describe(main).rect;
+    EXPECT_EQ(rect.left, 86);
+    EXPECT_EQ(Width(rect), 696);
+}
+
+TEST(ShowStates, MinimizingTheMainWindowMinimizesTheApplication)
+{
+    Flagwatch fw;
+    const HWND main = fw.MainWindow();
+    ASSERT_NE(main, nullptr);
+    ::SendMessageA(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_TRUE(WaitFor([&] { return ::IsIconic(fw.ApplicationWindow()) && !::IsWindowVisible(main); }, TickLimit));
+    ::SendMessageA(fw.ApplicationWindow(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(main); }, TickLimit));
+}
+
+TEST(StartupFailure, ARefusedTimerEndsWithTheLastChanceReport)
+{
+    Flagwatch fw({ .program = "flagwatch-refused-timer.exe" });
+    ASSERT_TRUE(fw.Started());
+    ASSERT_TRUE(WaitFor([&] { return !fw.Reports().empty(); }, 20s));
+    const HWND report = fw.Reports().front();
+    EXPECT_EQ(Describe(report).text, "Application Error");
+    EXPECT_EQ(::GetWindow(report, GW_OWNER), nullptr);
+    const std::string text = Flagwatch::ReportText(report);
+    EXPECT_TRUE(std::regex_match(text, std::regex("Exception EReadError in module flagwatch-refused-timer\\.exe at "
+                                                  "[0-9A-F]{8}\\.\r\nError reading Timer1\\.OnTimer: Not enough "
+                                                  "timers available\\.\r\n")))
+        << text;
+    for (HWND window : TopLevelWindowsOf(fw.ProcessId()))
+        EXPECT_FALSE(Describe(window).className == "TForm1" && ::IsWindowVisible(window)) << "the window was shown";
+    Flagwatch::Answer(report);
+    EXPECT_EQ(fw.WaitExit(), std::optional<DWORD>(1));
+}
+
+// The height of "0" in MS Sans Serif at the font height given, as this
+// machine draws it.
+int TextHeightOf(int fontHeight)
+{
+    const HFONT font = ::CreateFontA(fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
+                                     "MS Sans Serif");
+    const HDC screen = ::GetDC(nullptr);
+    const HGDIOBJ previous = ::SelectObject(screen, font);
+    SIZE size {};
+    ::GetTextExtentPoint32A(screen, "0", 1, &size);
+    ::SelectObject(screen, previous);
+    ::ReleaseDC(nullptr, screen);
+    ::DeleteObject(font);
+    return size.cy;
+}
+
+// The density that programs started from now on see, in HKCU\Control
+// Panel\Desktop, and the previous one back afterwards.
+class ScopedDensity {
+public:
+    explicit ScopedDensity(DWORD density)
+    {
+        ::RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
+                          &m_key, nullptr);
+        DWORD size = sizeof m_previous;
+        m_hadOne = ::RegQueryValueExA(m_key, "LogPixels", nullptr, nullptr, reinterpret_cast<BYTE*>(&m_previous),
+                                      &size) == ERROR_SUCCESS;
+        ::RegSetValueExA(m_key, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&density), sizeof density);
+    }
+    ~ScopedDensity()
+    {
+        if (m_hadOne)
+            ::RegSetValueExA(m_key, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&m_previous),
+                             sizeof m_previous);
+        else
+            ::RegDeleteValueA(m_key, "LogPixels");
+        ::RegCloseKey(m_key);
+    }
+
+private:
+    HKEY m_key = nullptr;
+    DWORD m_previous = 0;
+    bool m_hadOne = false;
+};
+
+// Runs this program again to measure, and reads what it prints.
+int TextHeightInNewProcess(int fontHeight)
+{
+    SECURITY_ATTRIBUTES inherit {};
+    inherit.nLength = sizeof inherit;
+    inherit.bInheritHandle = TRUE;
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    if (!::CreatePipe(&read, &write, &inherit, 0))
+        return 0;
+    ::SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA startup {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = write;
+    PROCESS_INFORMATION process {};
+    std::string commandLine = "win32_e2e_test --text-height " + std::to_string(fontHeight);
+    const std::string program = BesideThisProgram("win32_e2e_test.exe").string();
+    const bool started = ::CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                          nullptr, &startup, &process);
+    ::CloseHandle(write);
+    std::string answer;
+    char buffer[32];
+    DWORD got = 0;
+    while (started && ::ReadFile(read, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        answer.append(buffer, got);
+    ::CloseHandle(read);
+    if (started) {
+        ::WaitForSingleObject(process.hProcess, 10000);
+        ::CloseHandle(process.hProcess);
+        ::CloseHandle(process.hThread);
+    }
+    return answer.empty() ? 0 : std::atoi(answer.c_str());
+}
+
+int RoundHalfAway(double value)
+{
+    return static_cast<int>(value < 0 ? std::ceil(value - 0.5) : std::floor(value + 0.5));
+}
+
+TEST(Density, ButtonsFollowTheMeasuredTextHeightAt120)
+{
+    ScopedDensity density(120);
+    Flagwatch fw;
+    const HWND main = fw.MainWindow();
+    ASSERT_NE(main, nullptr);
+    // -11 at 120 pixels per inch, measured by a process that, like flagwatch,
+    // started after the density changed.
+    const int textHeight = TextHeightInNewProcess(-14);
+    ASSERT_GT(textHeight, 0);
+    const auto scale = [&](int x) { return RoundHalfAway(x * double(textHeight) / 13); };
+
+    for (const auto& [caption, top] : { std::pair { "1", 80 }, std::pair { "0", 128 } }) {
+        const RECT place = PlaceInParent(fw.Button(caption));
+        EXPECT_EQ(place.left, scale(312)) << caption << " at text height " << textHeight;
+        EXPECT_EQ(place.top, scale(top)) << caption;
+        EXPECT_EQ(Width(place), scale(312 + 75) - scale(312)) << caption;
+        EXPECT_EQ(Height(place), scale(top + 25) - scale(top)) << caption;
+    }
+    // The window itself is never scaled.
+    EXPECT_EQ(Width(Describe(main).rect), 696);
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--text-height") == 0) {
+        std::printf("%d\n", TextHeightOf(std::atoi(argv[2])));
+        return 0;
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
