@@ -47,6 +47,8 @@ set_source_files_properties(${CMAKE_BINARY_DIR}/flagwatch.rc PROPERTIES
 function(flagwatch_executable name timer)
   add_executable(${name} WIN32 src/app/main.cpp ${CMAKE_BINARY_DIR}/flagwatch.rc)
   target_link_libraries(${name} PRIVATE fw_core fw_os_win32 fw_win32 ${timer})
+  # A release carries no symbols: the exe is a third of the size.
+  target_link_options(${name} PRIVATE $<$<CONFIG:Release>:-s>)
 endfunction()
 
 flagwatch_executable(flagwatch fw_timer_win32)
