@@ -18,6 +18,7 @@ add_library(fw_qt OBJECT
   src/components/qt/DialogKeys.cpp
   src/components/qt/QtButtonPeer.cpp
   src/components/qt/QtFormPeer.cpp
+  src/components/qt/QtTimerPeer.cpp
   src/components/qt/form_resource_qt.cpp
   src/components/qt/native_window_x11.cpp
   src/app/qt/QtApplicationShell.cpp
@@ -29,7 +30,7 @@ set_source_files_properties(src/Unit1.json PROPERTIES QT_RESOURCE_ALIAS TForm1.j
 # Stored uncompressed: it is small, and decompressing it would load a library.
 qt_add_resources(fw_qt forms PREFIX /forms OPTIONS --no-compress FILES src/Unit1.json)
 
-add_library(fw_timer_qt OBJECT src/components/qt/QtTimerPeer.cpp)
+add_library(fw_timer_qt OBJECT src/components/qt/timer_peer_qt.cpp)
 target_link_libraries(fw_timer_qt PRIVATE fw_core Qt6::Core)
 
 add_library(fw_show_state_posix OBJECT src/app/posix/start_show_state_posix.cpp)
@@ -50,7 +51,7 @@ function(flagwatch_executable name timer show_state)
 endfunction()
 
 flagwatch_executable(flagwatch fw_timer_qt Default)
-install(TARGETS flagwatch)
+include(cmake/PackageLinux.cmake)
 
 if(BUILD_TESTING)
   flagwatch_executable(flagwatch-refused-timer fw_timer_refused Default)

@@ -39,9 +39,12 @@ add_custom_command(OUTPUT ${FLAGWATCH_ICO}
   DEPENDS ${PROJECT_SOURCE_DIR}/src/icons/MAINICON.xpm
   COMMENT "Making MAINICON.ico")
 set(FLAGWATCH_UNIT1_JSON ${PROJECT_SOURCE_DIR}/src/Unit1.json)
+set(FLAGWATCH_VERSION_QUAD ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0)
+set(FLAGWATCH_MANIFEST ${CMAKE_BINARY_DIR}/flagwatch.exe.manifest)
+configure_file(packaging/windows/flagwatch.exe.manifest.in ${FLAGWATCH_MANIFEST} @ONLY)
 configure_file(src/app/win32/flagwatch.rc.in ${CMAKE_BINARY_DIR}/flagwatch.rc @ONLY)
 set_source_files_properties(${CMAKE_BINARY_DIR}/flagwatch.rc PROPERTIES
-  OBJECT_DEPENDS "${FLAGWATCH_ICO};${FLAGWATCH_UNIT1_JSON}")
+  OBJECT_DEPENDS "${FLAGWATCH_ICO};${FLAGWATCH_UNIT1_JSON};${FLAGWATCH_MANIFEST}")
 
 # flagwatch.exe, and a variant whose timers are refused.
 function(flagwatch_executable name timer)
@@ -52,7 +55,7 @@ function(flagwatch_executable name timer)
 endfunction()
 
 flagwatch_executable(flagwatch fw_timer_win32)
-install(TARGETS flagwatch)
+include(cmake/PackageWindows.cmake)
 
 if(BUILD_TESTING)
   flagwatch_executable(flagwatch-refused-timer fw_timer_refused)

@@ -10,11 +10,16 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config nlohmann-json3-dev
   qt6-base-dev qt6-qpa-plugins libxcb1-dev libgl-dev fonts-dejavu-core
+  # The icons that the desktop entry names are drawn from MAINICON.
+  imagemagick
   # The virtual desktop that flagwatch runs on when there is no display.
   xvfb xauth openbox dbus dbus-bin at-spi2-core
 )
 test_packages=(
-  libgtest-dev xdotool x11-utils x11-xserver-utils python3-pyatspi imagemagick
+  libgtest-dev xdotool x11-utils x11-xserver-utils python3-pyatspi gir1.2-pango-1.0
+  # The installed tree and the Debian package: their validators, and CPack's
+  # dependency finder.
+  desktop-file-utils appstream lintian dpkg-dev
   # flagwatch.exe: the cross compiler, its icon, and Wine to run its tests.
   # Wine's fonts and the X extensions it uses are only recommended by its
   # packages, so they are named here.

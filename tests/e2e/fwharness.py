@@ -284,6 +284,37 @@ def outer_frame(window):
     return (g["x"] - left, g["y"] - top, g["width"] + left + right, g["height"] + top + bottom)
 
 
+def title_font():
+    """The font that openbox draws the active window's caption in, as its
+    configuration gives it (Pango's notation, such as "sans Bold 8")."""
+    import xml.etree.ElementTree as ElementTree
+    for path in (os.path.expanduser("~/.config/openbox/rc.xml"), "/etc/xdg/openbox/rc.xml"):
+        if not os.path.exists(path):
+            continue
+        ns = {"ob": "http://openbox.org/3.4/rc"}
+        font = ElementTree.parse(path).getroot().find("ob:theme/ob:font[@place='ActiveWindow']", ns)
+        if font is not None:
+            name = font.findtext("ob:name", "sans", ns)
+            size = font.findtext("ob:size", "8", ns)
+            weight = "Bold" if font.findtext("ob:weight", "", ns).lower() == "bold" else ""
+            return " ".join(part for part in (name, weight, size) if part)
+    return "sans Bold 8"
+
+
+def text_width(text, font, dots_per_inch=96):
+    """The width in pixels of `text` drawn in `font` (Pango's notation)."""
+    import gi
+    gi.require_version("Pango", "1.0")
+    gi.require_version("PangoCairo", "1.0")
+    from gi.repository import Pango, PangoCairo
+    font_map = PangoCairo.FontMap.new()
+    font_map.set_resolution(dots_per_inch)
+    layout = Pango.Layout.new(font_map.create_context())
+    layout.set_font_description(Pango.FontDescription.from_string(font))
+    layout.set_text(text, -1)
+    return layout.get_pixel_size()[0]
+
+
 def close_box_center(window):
     """The centre of openbox's close box: the rightmost button of the title bar."""
     g = client_geometry(window)

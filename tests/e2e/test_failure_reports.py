@@ -54,6 +54,23 @@ class FailureReportTest(h.FlagwatchTestCase):
             with self.subTest("ends with 0 on SIGTERM while reports stand", program=fw.program_file_name):
                 self.assertEndsWith(fw, 0)
 
+    def test_report_is_wide_enough_for_its_caption(self):
+        # The title bar holds the window's icon and its three buttons beside
+        # the caption, each about as wide as the title bar is high.
+        for program_name in (None, "FlagWatcherOfTheTeamRoom.bin"):
+            fw = self.start(flag=None, program_name=program_name)
+            with self.subTest(program=fw.program_file_name):
+                report = h.wait_until(fw.report_windows, h.TICK_DEADLINE + 2, "a report's X window")[0]
+                caption = h.window_name(report)
+                frame = h.wait_until(lambda: h.outer_frame(report), 5, "the report's frame")
+                title_bar = h.frame_extents(report)[2]
+                caption_width = h.text_width(caption, h.title_font())
+                self.assertGreaterEqual(frame[2], caption_width + 4 * title_bar,
+                                        "a %d px wide box for the caption %r, %d px in %s" %
+                                        (frame[2], caption, caption_width, h.title_font()))
+            fw.send_signal(signal.SIGTERM)
+            self.assertEndsWith(fw, 0)
+
     def test_reports_stack_up_to_three_and_unwind_newest_first(self):
         fw = self.start(flag=None)
         main = fw.main_window()

@@ -6,12 +6,17 @@
 #include "components/qt/QtPeers.h"
 #include "icons/MAINICON.xpm"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 namespace {
 
@@ -32,14 +37,42 @@ public:
     }
 };
 
-void ShowStopBox(const std::string& caption, const std::string& text)
+// A window manager draws the caption in a bold face of about the application's
+// size, between the window's icon and its buttons; a box narrower than that
+// shows its caption cut short. So the box is made wide enough for it, as the
+// system's own message boxes are on Windows.
+void WidenForCaption(QMessageBox& box, const QString& caption)
+{
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    // The icon and three buttons, each about as wide as the title bar is high.
+    const int titleBarHeight = metrics.height() + 8;
+    const int width = metrics.horizontalAdvance(caption) + 4 * titleBarHeight + 2 * metrics.averageCharWidth();
+    if (auto* layout = qobject_cast<QGridLayout*>(box.layout()))
+        layout->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), layout->rowCount(), 0,
+                        1, layout->columnCount());
+}
+
+void ShowStopBox(const std::string& caption, const std::string& text, std::optional<QIcon>& okIcon)
 {
     QString shown = QString::fromStdString(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(caption), shown, QMessageBox::Ok);
+    const QString title = QString::fromStdString(caption);
+    QMessageBox box(QMessageBox::Critical, title, shown, QMessageBox::Ok);
     // A message is shown as it is, never read as markup.
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
+    // Every report's OK button shows one and the same icon. A new box gets a
+    // new icon from the style, and painting it leaves a scaled copy in Qt's
+    // application-wide pixmap cache under a key of that icon alone, which
+    // nothing asks for again: about 1.9 KB a report, until the cache is full.
+    if (QAbstractButton* ok = box.button(QMessageBox::Ok); ok && !ok->icon().isNull()) {
+        if (!okIcon)
+            okIcon = ok->icon();
+        ok->setIcon(*okIcon);
+    }
+    WidenForCaption(box, title);
     box.exec();
 }
 
@@ -107,12 +140,12 @@ public:
         if (QWidget* grabber = QWidget::mouseGrabber())
             grabber->releaseMouse();
         const QPointer<QWidget> previouslyActive = QApplication::activeWindow();
-        ShowStopBox(caption, text);
+        ShowStopBox(caption, text, m_okIcon);
         if (previouslyActive && previouslyActive->isVisible() && !m_application.Terminated())
             previouslyActive->activateWindow();
     }
 
-    void ShowLastChanceReport(const std::string& text) override { ShowStopBox("Application Error", text); }
+    void ShowLastChanceReport(const std::string& text) override { ShowStopBox("Application Error", text, m_okIcon); }
 
 private:
     TApplication& m_application;
@@ -121,6 +154,8 @@ private:
     char* m_argv[2] {};
     std::unique_ptr<QApplication> m_qt;
     std::unique_ptr<QWidget> m_applicationWindow;
+    // The icon that every report's OK button shares; it goes before the toolkit.
+    std::optional<QIcon> m_okIcon;
 };
 
 }

@@ -1,0 +1,52 @@
+# Draws the XPM picture XPM as the SVG file SVG: one square per pixel, runs of
+# the same colour in a row joined, so that it scales without blurring.
+#
+#   cmake -DXPM=... -DSVG=... -P xpm_to_svg.cmake
+cmake_minimum_required(VERSION 3.25)
+file(STRINGS ${XPM} lines REGEX "^\"")
+list(POP_FRONT lines header)
+string(REGEX MATCH "\"([0-9]+) ([0-9]+) ([0-9]+) ([0-9]+)" _ "${header}")
+set(width ${CMAKE_MATCH_1})
+set(height ${CMAKE_MATCH_2})
+set(colours ${CMAKE_MATCH_3})
+if(NOT CMAKE_MATCH_4 EQUAL 1)
+  message(FATAL_ERROR "only one character a pixel is drawn")
+endif()
+foreach(i RANGE 1 ${colours})
+  list(POP_FRONT lines entry)
+  string(REGEX MATCH "^\"(.) c ([^\"]+)\"" _ "${entry}")
+  set("colour_${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}")
+endforeach()
+
+set(body "")
+set(y 0)
+foreach(row IN LISTS lines)
+  string(REGEX MATCH "^\"([^\"]*)\"" _ "${row}")
+  set(pixels "${CMAKE_MATCH_1}")
+  string(LENGTH "${pixels}" length)
+  set(x 0)
+  while(x LESS length)
+    string(SUBSTRING "${pixels}" ${x} 1 key)
+    set(run 1)
+    math(EXPR next "${x} + 1")
+    while(next LESS length)
+      string(SUBSTRING "${pixels}" ${next} 1 following)
+      if(NOT following STREQUAL key)
+        break()
+      endif()
+      math(EXPR run "${run} + 1")
+      math(EXPR next "${next} + 1")
+    endwhile()
+    set(fill "${colour_${key}}")
+    if(NOT fill STREQUAL "None")
+      string(APPEND body "  <rect x=\"${x}\" y=\"${y}\" width=\"${run}\" height=\"1\" fill=\"${fill}\"/>\n")
+    endif()
+    set(x ${next})
+  endwhile()
+  math(EXPR y "${y} + 1")
+endforeach()
+
+file(WRITE ${SVG} "<?xml version=\"1.0\" encoding=\"UTF-8\"?>
+<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"${width}\" height=\"${height}\" viewBox=\"0 0 ${width} ${height}\" shape-rendering=\"crispEdges\">
+${body}</svg>
+")
