@@ -37,13 +37,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$runtime/xvfb.log" 2>&1 &
-x_pid=$!
-read -r -t 20 -u "$display_fd" display_number
-export DISPLAY=":$display_number"
-openbox --sm-disable >"$runtime/openbox.log" 2>&1 &
-wm_pid=$!
+source "$(dirname "$0")/desktop.sh"
+start_desktop
 
 "$wine" wineboot -i >"$runtime/wineboot.log" 2>&1
 # The first server of a new prefix keeps its services half-started; a fresh

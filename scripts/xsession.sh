@@ -26,23 +26,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display itself and writes its number to the given fd.
-exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$runtime/xvfb.log" 2>&1 &
-x_pid=$!
-read -r -t 20 -u "$display_fd" display_number
-export DISPLAY=":$display_number"
+source "$(dirname "$0")/desktop.sh"
+start_desktop ${dpi:+--dpi "$dpi"}
 export XDG_RUNTIME_DIR="$runtime"
-
-if [[ -n "$dpi" ]]; then
-  echo "Xft.dpi: $dpi" | xrdb -merge
-fi
-openbox --sm-disable >"$runtime/openbox.log" 2>&1 &
-wm_pid=$!
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.05
-done
 
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 export NO_AT_BRIDGE=0

@@ -4,6 +4,8 @@ options), it writes no file into its working directory, and it prints nothing
 in normal operation."""
 
 import os
+import subprocess
+import tempfile
 import unittest
 
 import fwharness as h
@@ -88,6 +90,21 @@ class NothingFromOutsideTest(h.FlagwatchTestCase):
         with open(fw.flag_path(), "rb") as f:
             self.assertEqual(f.read(), b"0", "the flag file is only read")
         self.assertEqual(output_lines(fw), [], "output of the program")
+
+    def test_the_virtual_desktop_says_nothing_either(self):
+        # Without a display, run.sh prints its one line and runs flagwatch
+        # in a private session: that session's own servers must not speak
+        # on the same output.
+        session = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "xsession.sh")
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
+        program = os.path.join(h.BUILD_DIR, "flagwatch")
+        workdir = self.enterContext(tempfile.TemporaryDirectory(prefix="fw-quiet-"))
+        with open(os.path.join(workdir, "Name.dat"), "wb") as f:
+            f.write(b"1")
+        done = subprocess.run([session, "sh", "-c", '"$0" & sleep 3; kill $!; wait $!', program],
+                                cwd=workdir, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                timeout=60)
+        self.assertEqual(done.stdout.decode(errors="replace"), "")
 
 
 if __name__ == "__main__":

@@ -105,6 +105,19 @@ inline void ClearPendingIOResult()
     }
 }
 
+// Runs `ticks` ticks from "on,on" and counts those that did not end with
+// `code` (0: without a failure).
+inline int TicksEndingOtherwise(int ticks, std::int32_t code)
+{
+    int others = 0;
+    for (int i = 0; i < ticks; ++i) {
+        IndicatorPair pair("on,on");
+        if (RunTick(pair).code != code)
+            ++others;
+    }
+    return others;
+}
+
 // Reads the flag character through a fresh reader, checking every step.
 inline int ReadFlagCharacter()
 {

@@ -400,13 +400,7 @@ TEST_P(NoDescriptorOutlivesLockedTicks, OverManyTicks)
     ASSERT_EQ(holder->ReadLine(), "locked");
 
     const int before = OpenHandleCount();
-    int otherOutcomes = 0;
-    for (int i = 0; i < ManyTicks; ++i) {
-        IndicatorPair pair("on,on");
-        if (RunTick(pair).code != c.code)
-            ++otherOutcomes;
-    }
-    EXPECT_EQ(otherOutcomes, 0);
+    EXPECT_EQ(TicksEndingOtherwise(ManyTicks, c.code), 0);
     EXPECT_EQ(OpenHandleCount(), before);
 }
 

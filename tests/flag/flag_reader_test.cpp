@@ -162,13 +162,7 @@ TEST_P(NoHandleOutlivesTicks, OverManyTicks)
     }
 
     const int before = OpenHandleCount();
-    int otherOutcomes = 0;
-    for (int i = 0; i < ManyTicks; ++i) {
-        IndicatorPair pair("on,on");
-        if (RunTick(pair).code != c.code)
-            ++otherOutcomes;
-    }
-    EXPECT_EQ(otherOutcomes, 0);
+    EXPECT_EQ(TicksEndingOtherwise(ManyTicks, c.code), 0);
     EXPECT_EQ(OpenHandleCount(), before);
 }
 

@@ -186,13 +186,7 @@ TEST_F(FlagWin32, NoHandleOutlivesSharingViolations)
     Holder holder("write readwrite");
     ASSERT_EQ(holder.Answer(), "held");
     const int before = OpenHandleCount();
-    int otherOutcomes = 0;
-    for (int i = 0; i < ManyTicks; ++i) {
-        IndicatorPair pair("on,on");
-        if (RunTick(pair).code != 32)
-            ++otherOutcomes;
-    }
-    EXPECT_EQ(otherOutcomes, 0);
+    EXPECT_EQ(TicksEndingOtherwise(ManyTicks, 32), 0);
     EXPECT_EQ(OpenHandleCount(), before);
 }
 

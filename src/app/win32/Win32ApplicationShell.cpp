@@ -20,20 +20,12 @@ public:
     explicit Win32ApplicationShell(TApplication& application)
         : m_application(application)
     {
-        const HINSTANCE instance = ::GetModuleHandleA(nullptr);
-        WNDCLASSEXA windowClass {};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = &WindowProc;
-        windowClass.hInstance = instance;
-        windowClass.hIcon = ::LoadIconA(instance, "MAINICON");
-        windowClass.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
-        windowClass.lpszClassName = ApplicationWindowClass;
-        ::RegisterClassExA(&windowClass);
+        RegisterWindowClass(ApplicationWindowClass, &WindowProc);
         const int x = ::GetSystemMetrics(SM_CXSCREEN) / 2;
         const int y = ::GetSystemMetrics(SM_CYSCREEN) / 2;
         m_window = ::CreateWindowExA(0, ApplicationWindowClass, "",
                                      WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, x, y, 0,
-                                     0, nullptr, nullptr, instance, this);
+                                     0, nullptr, nullptr, ::GetModuleHandleA(nullptr), this);
         SetFormOwner(m_window);
         // Minimising the main window minimises the application as a whole.
         SetMinimizeHandler([this](HWND form) {
@@ -163,11 +155,7 @@ private:
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     {
-        if (message == WM_NCCREATE) {
-            const auto* creation = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-            ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
-        }
-        auto* shell = reinterpret_cast<Win32ApplicationShell*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+        auto* shell = OwnerOfWindow<Win32ApplicationShell>(window, message, lParam);
         if (!shell || !shell->m_window)
             return ::DefWindowProcA(window, message, wParam, lParam);
         return GuardedWindowProc(window, message, wParam, lParam,

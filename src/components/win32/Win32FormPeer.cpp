@@ -16,27 +16,6 @@ std::function<bool(HWND)> s_minimizeHandler;
 // One step of the scroll arrows, in pixels.
 constexpr int LineStep = 8;
 
-void RegisterFormClass(const std::string& className, WNDPROC procedure)
-{
-    const HINSTANCE instance = ::GetModuleHandleA(nullptr);
-    WNDCLASSEXA known {};
-    known.cbSize = sizeof known;
-    if (::GetClassInfoExA(instance, className.c_str(), &known))
-        return;
-    WNDCLASSEXA windowClass {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.style = CS_DBLCLKS;
-    windowClass.lpfnWndProc = procedure;
-    windowClass.hInstance = instance;
-    // The title bar and the system menu show the program's icon.
-    windowClass.hIcon = ::LoadIconA(instance, "MAINICON");
-    windowClass.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = className.c_str();
-    if (!::RegisterClassExA(&windowClass))
-        throw EOutOfResources("Error creating window class");
-}
-
 }
 
 HWND WindowOf(const TForm& form)
@@ -79,7 +58,7 @@ Win32FormPeer* Win32FormPeer::FromWindow(HWND window)
 
 void Win32FormPeer::CreateHandle(const std::string& className)
 {
-    RegisterFormClass(className, &WindowProc);
+    RegisterWindowClass(className.c_str(), &WindowProc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
     // The described rectangle is the window's own, frame included.
     m_window = ::CreateWindowExA(0, className.c_str(), m_caption.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
                                  m_bounds.left, m_bounds.top, m_bounds.width, m_bounds.height, s_owner, nullptr,
@@ -261,11 +240,7 @@ void Win32FormPeer::Scroll(int bar, WPARAM request)
 
 LRESULT CALLBACK Win32FormPeer::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_NCCREATE) {
-        const auto* creation = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-        ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
-    }
-    auto* peer = reinterpret_cast<Win32FormPeer*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+    auto* peer = OwnerOfWindow<Win32FormPeer>(window, message, lParam);
     if (!peer || !peer->m_window)
         return ::DefWindowProcA(window, message, wParam, lParam);
     return GuardedWindowProc(window, message, wParam, lParam,

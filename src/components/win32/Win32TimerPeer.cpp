@@ -15,20 +15,11 @@ public:
     explicit Win32TimerPeer(TTimer& timer)
         : m_timer(timer)
     {
-        const HINSTANCE instance = ::GetModuleHandleA(nullptr);
-        WNDCLASSEXA known {};
-        known.cbSize = sizeof known;
-        if (!::GetClassInfoExA(instance, TimerWindowClass, &known)) {
-            WNDCLASSEXA windowClass {};
-            windowClass.cbSize = sizeof windowClass;
-            windowClass.lpfnWndProc = &WindowProc;
-            windowClass.hInstance = instance;
-            windowClass.lpszClassName = TimerWindowClass;
-            ::RegisterClassExA(&windowClass);
-        }
+        RegisterWindowClass(TimerWindowClass, &WindowProc);
         // A message-only window: never shown, and no top-level window that a
         // report would have to disable.
-        m_window = ::CreateWindowExA(0, TimerWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, this);
+        m_window = ::CreateWindowExA(0, TimerWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                     ::GetModuleHandleA(nullptr), this);
     }
 
     ~Win32TimerPeer() override
@@ -53,11 +44,7 @@ public:
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     {
-        if (message == WM_NCCREATE) {
-            const auto* creation = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-            ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
-        }
-        auto* peer = reinterpret_cast<Win32TimerPeer*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+        auto* peer = OwnerOfWindow<Win32TimerPeer>(window, message, lParam);
         if (message != WM_TIMER || wParam != TimerId || !peer)
             return ::DefWindowProcA(window, message, wParam, lParam);
         return GuardedWindowProc(window, message, wParam, lParam, [peer] {

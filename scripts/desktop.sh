@@ -1,0 +1,25 @@
+# A private virtual desktop for the session scripts (xsession.sh,
+# wine-session.sh), which source this file: an Xvfb server on a display of its
+# own and the openbox window manager, their logs in $runtime.
+#
+#   start_desktop [--dpi N]     sets DISPLAY, x_pid and wm_pid
+#
+# --dpi sets the X resource Xft.dpi, the screen density that Qt reports.
+
+start_desktop() {
+  # Xvfb picks a free display itself and writes its number to the given fd.
+  exec {display_fd}<> <(:)
+  Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$runtime/xvfb.log" 2>&1 &
+  x_pid=$!
+  read -r -t 20 -u "$display_fd" display_number
+  export DISPLAY=":$display_number"
+  if [[ "${1:-}" == "--dpi" ]]; then
+    echo "Xft.dpi: $2" | xrdb -merge
+  fi
+  openbox --sm-disable >"$runtime/openbox.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+  done
+}
