@@ -13,10 +13,10 @@ packages=(
   # The icons that the desktop entry names are drawn from MAINICON.
   imagemagick
   # The virtual desktop that flagwatch runs on when there is no display.
-  xvfb xauth openbox dbus dbus-bin at-spi2-core
+  xvfb xauth openbox x11-utils x11-xserver-utils dbus dbus-bin at-spi2-core
 )
 test_packages=(
-  libgtest-dev xdotool x11-utils x11-xserver-utils python3-pyatspi gir1.2-pango-1.0
+  libgtest-dev xdotool python3-pyatspi gir1.2-pango-1.0
   # The installed tree and the Debian package: their validators, and CPack's
   # dependency finder.
   desktop-file-utils appstream lintian dpkg-dev

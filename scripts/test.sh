@@ -7,8 +7,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/deps.sh" --test
 
 "$here/scripts/build.sh" "$here/build" >/dev/null
-cmake --preset windows -S "$here" >/dev/null
-cmake --build --preset windows -j "$(nproc)" >/dev/null
+# The presets are read from the folder that CMake is started in.
+(cd "$here" && cmake --preset windows >/dev/null && cmake --build --preset windows -j "$(nproc)" >/dev/null)
 
 status=0
 (cd "$here/build" && ctest --output-on-failure -j "$(nproc)" "$@") || status=1

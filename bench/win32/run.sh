@@ -11,8 +11,7 @@ python=/usr/bin/python3
 
 "$here/scripts/deps.sh" --bench
 echo "Building flagwatch.exe (Release) and the floor ..." >&2
-cmake --preset windows -S "$here" >/dev/null
-cmake --build --preset windows --target flagwatch -j "$(nproc)" >/dev/null
+(cd "$here" && cmake --preset windows >/dev/null && cmake --build --preset windows --target flagwatch -j "$(nproc)" >/dev/null)
 cmake -S "$here/bench/win32" -B "$here/build-bench-windows" --toolchain "$here/cmake/mingw-w64-x86_64.cmake" >/dev/null
 cmake --build "$here/build-bench-windows" -j "$(nproc)" >/dev/null
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <grp.h>
 #include <memory>
 #include <optional>
@@ -30,6 +31,15 @@ constexpr uid_t UnprivilegedId = 65534;
 
 // The number of ticks per kind in the descriptor count.
 constexpr int ManyTicks = 200;
+
+// How many descriptors the process holds open, whatever they are for.
+int OpenDescriptorCount()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
 
 struct ScopedFd {
     int fd = -1;
@@ -319,9 +329,9 @@ TEST_P(LockHeldByAnotherProcess, DecidesTheTick)
     ASSERT_EQ(holder->ReadLine(), "locked");
 
     IndicatorPair pair("on,on");
-    const int descriptorsBefore = OpenHandleCount();
+    const int descriptorsBefore = OpenDescriptorCount();
     const TickOutcome held = RunTick(pair);
-    EXPECT_EQ(OpenHandleCount(), descriptorsBefore);
+    EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
     EXPECT_EQ(held.code, c.code);
     EXPECT_EQ(held.message, c.message);
     EXPECT_EQ(held.calls, ExpectedCalls(c.code == 0 ? '1' : '-'));
@@ -383,30 +393,43 @@ INSTANTIATE_TEST_SUITE_P(Others, OtherProcessWhileReaderHoldsFile,
                                            HolderCase { "reader_asks_for_a_shared_flock", LockKind::FlockShared, "locked" }),
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct LockedTicksCase {
+struct ManyTicksCase {
     const char* name;
-    LockKind kind;
+    const char* setup; // "missing", "directory", "flock", "range", or the file's content
     std::int32_t code;
 };
 
-class NoDescriptorOutlivesLockedTicks : public FlagPosix, public ::testing::WithParamInterface<LockedTicksCase> { };
+class NoDescriptorOutlivesTicks : public FlagPosix, public ::testing::WithParamInterface<ManyTicksCase> { };
 
-TEST_P(NoDescriptorOutlivesLockedTicks, OverManyTicks)
+TEST_P(NoDescriptorOutlivesTicks, OverManyTicks)
 {
-    const LockedTicksCase& c = GetParam();
-    ASSERT_TRUE(WriteFile("Name.dat", "1"));
-    auto holder = LockInAnotherProcess(c.kind, 0, c.kind == LockKind::WriteRange ? 1 : 0);
-    ASSERT_TRUE(holder->Started());
-    ASSERT_EQ(holder->ReadLine(), "locked");
+    const ManyTicksCase& c = GetParam();
+    const std::string setup = c.setup;
+    std::unique_ptr<ChildProcess> holder;
+    if (setup == "directory") {
+        ASSERT_TRUE(std::filesystem::create_directory("Name.dat"));
+    } else if (setup == "flock" || setup == "range") {
+        ASSERT_TRUE(WriteFile("Name.dat", "1"));
+        holder = setup == "flock" ? LockInAnotherProcess(LockKind::FlockExclusive)
+                                  : LockInAnotherProcess(LockKind::WriteRange, 0, 1);
+        ASSERT_TRUE(holder->Started());
+        ASSERT_EQ(holder->ReadLine(), "locked");
+    } else if (setup != "missing") {
+        ASSERT_TRUE(WriteFile("Name.dat", setup));
+    }
 
-    const int before = OpenHandleCount();
+    const int before = OpenDescriptorCount();
     EXPECT_EQ(TicksEndingOtherwise(ManyTicks, c.code), 0);
-    EXPECT_EQ(OpenHandleCount(), before);
+    EXPECT_EQ(OpenDescriptorCount(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Locks, NoDescriptorOutlivesLockedTicks,
-                         ::testing::Values(LockedTicksCase { "exclusive_flock_in_another_process", LockKind::FlockExclusive, 32 },
-                                           LockedTicksCase { "write_lock_on_byte_0_in_another_process", LockKind::WriteRange, 33 }),
+INSTANTIATE_TEST_SUITE_P(Kinds, NoDescriptorOutlivesTicks,
+                         ::testing::Values(ManyTicksCase { "missing_file", "missing", 2 },
+                                           ManyTicksCase { "directory", "directory", 5 },
+                                           ManyTicksCase { "exclusive_flock_in_another_process", "flock", 32 },
+                                           ManyTicksCase { "write_lock_on_byte_0_in_another_process", "range", 33 },
+                                           ManyTicksCase { "flag_1", "1", 0 },
+                                           ManyTicksCase { "empty_file", "", 0 }),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct PipeCase {

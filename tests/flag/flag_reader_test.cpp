@@ -161,9 +161,8 @@ TEST_P(NoHandleOutlivesTicks, OverManyTicks)
         ASSERT_TRUE(WriteFile("Name.dat", setup));
     }
 
-    const int before = OpenHandleCount();
     EXPECT_EQ(TicksEndingOtherwise(ManyTicks, c.code), 0);
-    EXPECT_EQ(OpenHandleCount(), before);
+    EXPECT_FALSE(HandleOpenTo("Name.dat"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, NoHandleOutlivesTicks,

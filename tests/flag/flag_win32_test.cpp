@@ -173,21 +173,21 @@ TEST_F(FlagWin32, AByteRangeLockFailsTheReadAndTheFileIsClosed)
     Holder locker("read readwrite lock");
     ASSERT_EQ(locker.Answer(), "held");
     IndicatorPair pair("on,on");
-    const int before = OpenHandleCount();
     const TickOutcome locked = RunTick(pair);
     EXPECT_EQ(locked.code, 33);
     EXPECT_EQ(locked.message, "I/O error 33");
     EXPECT_EQ(locked.state, "on,on");
-    EXPECT_EQ(OpenHandleCount(), before);
+    locker.Release();
+    EXPECT_FALSE(HandleOpenTo("Name.dat"));
 }
 
 TEST_F(FlagWin32, NoHandleOutlivesSharingViolations)
 {
     Holder holder("write readwrite");
     ASSERT_EQ(holder.Answer(), "held");
-    const int before = OpenHandleCount();
     EXPECT_EQ(TicksEndingOtherwise(ManyTicks, 32), 0);
-    EXPECT_EQ(OpenHandleCount(), before);
+    holder.Release();
+    EXPECT_FALSE(HandleOpenTo("Name.dat"));
 }
 
 }

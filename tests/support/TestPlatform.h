@@ -25,5 +25,8 @@ private:
 // Writes `content` to `name` in the working directory, replacing it.
 bool WriteFile(const std::string& name, std::string_view content);
 
-// How many files, pipes and other handles the process holds open.
-int OpenHandleCount();
+// Whether a handle to the file or directory `name` in the working directory
+// is still open: on Linux, a descriptor of this process; on Windows, where
+// share modes are binding, a handle of any process, seen by an open that
+// shares nothing being refused.
+bool HandleOpenTo(const std::string& name);

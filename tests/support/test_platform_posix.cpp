@@ -1,9 +1,15 @@
 #include "TestPlatform.h"
 
-int OpenHandleCount()
+#include <system_error>
+
+bool HandleOpenTo(const std::string& name)
 {
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++count;
-    return count;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path file = fs::weakly_canonical(name, error);
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        if (fs::read_symlink(entry.path(), error) == file)
+            return true;
+    }
+    return false;
 }

@@ -240,10 +240,13 @@ TEST(Reports, StackUpToTheBound)
     ASSERT_EQ(reports.size(), 3u);
     for (HWND report : reports)
         EXPECT_EQ(Flagwatch::ReportText(report), "File not found.");
+    // The ticks go on under them: a flag that appears now is shown now.
+    fw.WriteFlag("0");
+    EXPECT_TRUE(WaitFor([&] { return !Enabled(fw.Button("1")) && Enabled(fw.Button("0")); }, TickLimit));
+    EXPECT_EQ(fw.Reports().size(), 3u);
     // Only the newest takes input; answering it brings back the one below.
     EXPECT_TRUE(Enabled(reports[0]));
     EXPECT_FALSE(Enabled(reports[1]));
-    fw.WriteFlag("1");
     Flagwatch::Answer(reports[0]);
     EXPECT_TRUE(WaitFor([&] { return fw.Reports().size() == 2 && Enabled(fw.Reports().front()); }, TickLimit));
 }
@@ -344,16 +347,48 @@ TEST(ShowStates, MinimizedStartShowsOnlyTheTaskBarEntry)
     EXPECT_EQ(Width(rect), 696);
 }
 
-TEST(ShowStates, MinimizingTheMainWindowMinimizesTheApplication)
+TEST(ShowStates, MinimizedStartReportsFailuresFromTheStart)
 {
-    Flagwatch fw;
+    Flagwatch fw({ .flag = std::nullopt, .showWindow = SW_SHOWMINNOACTIVE });
+    ASSERT_NE(fw.MainWindow(), nullptr);
+    EXPECT_TRUE(WaitFor([&] { return !fw.Reports().empty(); }, TickLimit));
+    EXPECT_EQ(Flagwatch::ReportText(fw.Reports().front()), "File not found.");
+}
+
+struct RestoreCase {
+    const char* name;
+    std::optional<WORD> started;
+    UINT beforeMinimizing; // the window command the user gave first
+    bool zoomed;           // how it must come back
+};
+
+class MinimizingAndRestoring : public ::testing::TestWithParam<RestoreCase> { };
+
+TEST_P(MinimizingAndRestoring, BringsTheMainWindowBackAsItWas)
+{
+    const RestoreCase& c = GetParam();
+    Flagwatch fw({ .showWindow = c.started });
     const HWND main = fw.MainWindow();
     ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return ::IsWindowVisible(main); }, TickLimit));
+    ::SendMessageA(main, WM_SYSCOMMAND, c.beforeMinimizing, 0);
+    ASSERT_TRUE(WaitFor([&] { return bool(::IsZoomed(main)) == c.zoomed; }, TickLimit));
+
+    // Minimising the main window minimises the application as a whole.
     ::SendMessageA(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     EXPECT_TRUE(WaitFor([&] { return ::IsIconic(fw.ApplicationWindow()) && !::IsWindowVisible(main); }, TickLimit));
     ::SendMessageA(fw.ApplicationWindow(), WM_SYSCOMMAND, SC_RESTORE, 0);
     EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(main); }, TickLimit));
+    EXPECT_EQ(bool(::IsZoomed(main)), c.zoomed);
+    EXPECT_TRUE(WaitFor([&] { return ThreadState(fw).hwndActive == main; }, TickLimit));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    States, MinimizingAndRestoring,
+    ::testing::Values(RestoreCase { "normal", std::nullopt, SC_RESTORE, false },
+                      RestoreCase { "maximized_by_the_user", std::nullopt, SC_MAXIMIZE, true },
+                      RestoreCase { "started_maximized_then_restored", SW_SHOWMAXIMIZED, SC_RESTORE, false }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StartupFailure, ARefusedTimerEndsWithTheLastChanceReport)
 {

@@ -1,6 +1,7 @@
 #include "app/Application.h"
 #include "app/ApplicationShell.h"
 #include "components/Dispatch.h"
+#include "components/Exception.h"
 #include "components/Form.h"
 #include "components/win32/Win32Peers.h"
 
@@ -26,6 +27,8 @@ public:
         m_window = ::CreateWindowExA(0, ApplicationWindowClass, "",
                                      WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, x, y, 0,
                                      0, nullptr, nullptr, ::GetModuleHandleA(nullptr), this);
+        if (!m_window)
+            throw EOutOfResources("Error creating window");
         SetFormOwner(m_window);
         // Minimising the main window minimises the application as a whole.
         SetMinimizeHandler([this](HWND form) {
@@ -61,10 +64,12 @@ public:
             form.SetWindowState(TWindowState::wsNormal);
             ::ShowWindow(m_window, SW_SHOWMINNOACTIVE);
             m_mainFormHidden = true;
+            m_mainFormShown = false;
             return;
         }
         ::ShowWindow(m_window, SW_SHOWNA);
         form.Show();
+        m_mainFormShown = true;
     }
 
     void Run() override
@@ -125,9 +130,14 @@ private:
         ::EnumThreadWindows(
             ::GetCurrentThreadId(),
             [](HWND window, LPARAM found) -> BOOL {
-                if (::IsWindowVisible(window) && ::IsWindowEnabled(window))
-                    reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
-                return TRUE;
+                try {
+                    if (::IsWindowVisible(window) && ::IsWindowEnabled(window))
+                        reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+                    return TRUE;
+                } catch (...) {
+                    // No room to note it: what was found so far is disabled.
+                    return FALSE;
+                }
             },
             reinterpret_cast<LPARAM>(&windows));
         for (const HWND window : windows)
@@ -147,9 +157,17 @@ private:
     void Restore()
     {
         ::ShowWindow(m_window, SW_RESTORE);
-        if (m_mainForm && m_mainFormHidden) {
-            m_mainFormHidden = false;
+        if (!m_mainForm || !m_mainFormHidden)
+            return;
+        m_mainFormHidden = false;
+        if (m_mainFormShown) {
+            // Hidden, the window kept its place, size and state: it comes back as it was.
+            ::ShowWindow(WindowOf(*m_mainForm), SW_SHOW);
+            ::SetActiveWindow(WindowOf(*m_mainForm));
+        } else {
+            // Started minimised: shown now for the first time, in its normal state.
             m_mainForm->Show();
+            m_mainFormShown = true;
         }
     }
 
@@ -194,6 +212,7 @@ private:
     HWND m_window = nullptr;
     TForm* m_mainForm = nullptr;
     bool m_mainFormHidden = false;
+    bool m_mainFormShown = false;
 };
 
 }

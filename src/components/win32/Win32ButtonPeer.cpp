@@ -1,6 +1,7 @@
 #include "components/win32/Win32ButtonPeer.h"
 
 #include "components/Button.h"
+#include "components/Exception.h"
 #include "components/win32/Win32FormPeer.h"
 
 Win32ButtonPeer::Win32ButtonPeer(TButton& button, Win32FormPeer& form)
@@ -9,6 +10,8 @@ Win32ButtonPeer::Win32ButtonPeer(TButton& button, Win32FormPeer& form)
 {
     m_window = ::CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY,
                                  0, 0, 0, 0, form.Handle(), nullptr, ::GetModuleHandleA(nullptr), nullptr);
+    if (!m_window)
+        throw EOutOfResources("Error creating window");
     ::SetWindowLongPtrA(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     // The buttons show the window's font.
     ::SendMessageA(m_window, WM_SETFONT, reinterpret_cast<WPARAM>(form.FontHandle()), FALSE);
