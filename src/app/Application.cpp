@@ -16,8 +16,9 @@ TApplication* Application = nullptr;
 TApplication::TApplication()
     : TComponent(nullptr)
     , m_shell(CreateApplicationShell(*this))
+    , m_title(ApplicationTitle(ProgramFilePath(), WindowTextCase()))
 {
-    m_shell->SetTitle(ApplicationTitle(ProgramFilePath(), WindowTextCase()));
+    m_shell->SetTitle(m_title);
     RegisterComponents(ComponentClasses());
     SetFailureHandler([this](std::exception_ptr failure) { HandleException(failure); });
     Application = this;
@@ -30,11 +31,6 @@ TApplication::~TApplication()
     DestroyComponents();
     m_shell.reset();
     Application = nullptr;
-}
-
-std::string TApplication::Title() const
-{
-    return m_shell->Title();
 }
 
 void TApplication::SetMainForm(TForm& form)
@@ -84,5 +80,5 @@ void TApplication::ShowLastChanceReport(std::exception_ptr failure)
     const FailureInfo info = DescribeFailure(failure);
     const CodeLocation location = LocateCode(info.raisedAt);
     m_shell->ShowLastChanceReport(
-        LastChanceReportText(info.className, location.moduleFileName, location.offset, info.message));
+        LastChanceReportCaption, LastChanceReportText(info.className, location.moduleFileName, location.offset, info.message));
 }

@@ -25,7 +25,7 @@ public:
     TApplication();
     ~TApplication() override;
 
-    std::string Title() const;
+    const std::string& Title() const { return m_title; }
     TForm* MainForm() const { return m_mainForm; }
     ApplicationShell& Shell() const { return *m_shell; }
 
@@ -59,6 +59,9 @@ private:
     void SetMainForm(TForm& form);
 
     std::unique_ptr<ApplicationShell> m_shell;
+    // Formed once from the program file; the application window bears it and
+    // reports are captioned with it.
+    const std::string m_title;
     TForm* m_mainForm = nullptr;
     bool m_terminated = false;
     // Admitted and not yet dismissed, whether already on screen or not.

@@ -14,9 +14,8 @@ class ApplicationShell {
 public:
     virtual ~ApplicationShell() = default;
 
-    // The application window's text; reports are captioned with it.
+    // The application window's text.
     virtual void SetTitle(const std::string& title) = 0;
-    virtual std::string Title() const = 0;
 
     // Shows the main form in its window state. A minimised main form
     // minimises the application as a whole.
@@ -32,9 +31,8 @@ public:
     // A message box with a stop icon and OK, in front of the whole program,
     // which takes no input until it is dismissed. Returns then.
     virtual void ShowFailureReport(const std::string& caption, const std::string& text) = 0;
-    // The same, with no owner and the caption "Application Error", for a
-    // failure that ends the program.
-    virtual void ShowLastChanceReport(const std::string& text) = 0;
+    // The same, with no owner, for a failure that ends the program.
+    virtual void ShowLastChanceReport(const std::string& caption, const std::string& text) = 0;
 };
 
 std::unique_ptr<ApplicationShell> CreateApplicationShell(TApplication& application);

@@ -1,19 +1,16 @@
 #include "app/ApplicationTitle.h"
 
+#include "app/ProgramFile.h"
 #include "app/TextCase.h"
 
 #include <algorithm>
-#include <filesystem>
 
 std::string ApplicationTitle(std::string_view programPath, const TextCase& textCase)
 {
     constexpr std::size_t MaxTitleLength = 255;
-    constexpr auto Separator = static_cast<char>(std::filesystem::path::preferred_separator);
 
-    std::string_view name = programPath;
-    if (const auto separator = name.rfind(Separator); separator != std::string_view::npos)
-        name.remove_prefix(separator + 1);
-    name = name.substr(0, name.find('.'));
+    const std::string fileName = FileNameOf(programPath);
+    const std::string_view name = std::string_view(fileName).substr(0, fileName.find('.'));
 
     const std::size_t first = std::min(textCase.FirstCharacterLength(name), name.size());
     std::string title = std::string(name.substr(0, first)) + textCase.Lower(name.substr(first));

@@ -10,6 +10,9 @@
 // digit, say), so that ".", "!", ")" or a blank end it as they are.
 std::string FailureReportText(const std::string& message);
 
+// The caption of the report of a failure that ended the start.
+inline constexpr char LastChanceReportCaption[] = "Application Error";
+
 // A failure that ended the start: the failure's class, the file name of the
 // module whose code raised it, that code's offset into the module in eight
 // hexadecimal digits, and the message, closed by a full stop unless it already

@@ -14,7 +14,6 @@ TTimer::TTimer(TComponent& owner)
 
 TTimer::~TTimer()
 {
-    m_enabled = false;
     m_peer->Stop();
 }
 

@@ -43,6 +43,7 @@ TEST_F(Applications, TitleComesFromTheProgramFile)
     ASSERT_FALSE(name.empty());
     // The test's file name is in lower case already.
     EXPECT_EQ(application->Title(), name);
+    EXPECT_EQ(shell->title, name) << "the application window bears it";
 }
 
 TEST_F(Applications, AFailureIsReportedOnceTheHandlerHasReturned)
@@ -158,8 +159,9 @@ TEST_F(Applications, TheLastChanceReportNamesWhereTheFailureWasRaised)
     const std::regex expected("Exception EReadError in module " + std::regex_replace(program, std::regex("\\."), "\\.")
                               + " at [0-9A-F]{8}\\.\r\n"
                                 "Error reading Timer1\\.OnTimer: Not enough timers available\\.\r\n");
-    EXPECT_TRUE(std::regex_match(shell->lastChanceReports[0], expected)) << shell->lastChanceReports[0];
-    EXPECT_EQ(shell->lastChanceReports[0].find(" at 00000000."), std::string::npos) << "an address was found";
+    const std::string& text = shell->lastChanceReports[0].text;
+    EXPECT_TRUE(std::regex_match(text, expected)) << text;
+    EXPECT_EQ(text.find(" at 00000000."), std::string::npos) << "an address was found";
 }
 
 }

@@ -49,7 +49,6 @@ public:
     ~FakeFormPeer() override;
 
     TForm& Form() const { return m_form; }
-    bool HandleCreated() const { return !m_className.empty(); }
     const std::string& ClassName() const { return m_className; }
     const Bounds& OuterBounds() const { return m_bounds; }
     const std::string& Caption() const { return m_caption; }
@@ -155,8 +154,9 @@ public:
         std::string text;
     };
 
+    std::string title;
     std::vector<Report> reports;
-    std::vector<std::string> lastChanceReports;
+    std::vector<Report> lastChanceReports;
     int standing = 0;
     int mostStanding = 0;
     int quitRequests = 0;
@@ -166,17 +166,16 @@ public:
     // Runs what waits to run after a handler, and what that queues in turn.
     void RunPending();
 
-    void SetTitle(const std::string& title) override { m_title = title; }
-    std::string Title() const override { return m_title; }
+    void SetTitle(const std::string& title) override { this->title = title; }
     void ShowMainForm(TForm& form) override;
     void Run() override { RunPending(); }
     void Quit() override { ++quitRequests; }
     void RunAfterHandler(std::function<void()> action) override { pending.push_back(std::move(action)); }
     void ShowFailureReport(const std::string& caption, const std::string& text) override;
-    void ShowLastChanceReport(const std::string& text) override { lastChanceReports.push_back(text); }
-
-private:
-    std::string m_title;
+    void ShowLastChanceReport(const std::string& caption, const std::string& text) override
+    {
+        lastChanceReports.push_back({ caption, text });
+    }
 };
 
 FakeShell& FakeShellOf(const TApplication& application);

@@ -6,11 +6,6 @@
 
 namespace {
 
-std::string FileNameOf(const std::string& path)
-{
-    return path.substr(path.find_last_of('/') + 1);
-}
-
 std::string ProgramFileName()
 {
     return FileNameOf(ProgramFilePath());

@@ -106,8 +106,6 @@ public:
         m_applicationWindow->setWindowTitle(text);
     }
 
-    std::string Title() const override { return m_applicationWindow->windowTitle().toStdString(); }
-
     void ShowMainForm(TForm& form) override
     {
         // A task bar names the program by the main window's icon name.
@@ -145,7 +143,10 @@ public:
             previouslyActive->activateWindow();
     }
 
-    void ShowLastChanceReport(const std::string& text) override { ShowStopBox("Application Error", text, m_okIcon); }
+    void ShowLastChanceReport(const std::string& caption, const std::string& text) override
+    {
+        ShowStopBox(caption, text, m_okIcon);
+    }
 
 private:
     TApplication& m_application;

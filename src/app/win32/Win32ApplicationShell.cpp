@@ -3,6 +3,7 @@
 #include "components/Dispatch.h"
 #include "components/Exception.h"
 #include "components/Form.h"
+#include "components/Peers.h"
 #include "components/win32/Win32Peers.h"
 
 #include <windows.h>
@@ -48,13 +49,6 @@ public:
 
     void SetTitle(const std::string& title) override { ::SetWindowTextA(m_window, title.c_str()); }
 
-    std::string Title() const override
-    {
-        char title[256] {};
-        const int length = ::GetWindowTextA(m_window, title, sizeof title);
-        return std::string(title, static_cast<std::size_t>(std::max(length, 0)));
-    }
-
     void ShowMainForm(TForm& form) override
     {
         m_mainForm = &form;
@@ -63,8 +57,6 @@ public:
             // main window in its normal state.
             form.SetWindowState(TWindowState::wsNormal);
             ::ShowWindow(m_window, SW_SHOWMINNOACTIVE);
-            m_mainFormHidden = true;
-            m_mainFormShown = false;
             return;
         }
         ::ShowWindow(m_window, SW_SHOWNA);
@@ -116,9 +108,9 @@ public:
             ::SetActiveWindow(active);
     }
 
-    void ShowLastChanceReport(const std::string& text) override
+    void ShowLastChanceReport(const std::string& caption, const std::string& text) override
     {
-        ::MessageBoxA(nullptr, text.c_str(), "Application Error", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+        ::MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
     }
 
 private:
@@ -147,19 +139,16 @@ private:
 
     void Minimize()
     {
-        if (m_mainForm && m_mainForm->Visible()) {
-            ::ShowWindow(WindowOf(*m_mainForm), SW_HIDE);
-            m_mainFormHidden = true;
-        }
+        if (m_mainForm)
+            m_mainForm->Peer().Hide();
         ::ShowWindow(m_window, SW_MINIMIZE);
     }
 
     void Restore()
     {
         ::ShowWindow(m_window, SW_RESTORE);
-        if (!m_mainForm || !m_mainFormHidden)
+        if (!m_mainForm || m_mainForm->Visible())
             return;
-        m_mainFormHidden = false;
         if (m_mainFormShown) {
             // Hidden, the window kept its place, size and state: it comes back as it was.
             ::ShowWindow(WindowOf(*m_mainForm), SW_SHOW);
@@ -211,7 +200,8 @@ private:
     TApplication& m_application;
     HWND m_window = nullptr;
     TForm* m_mainForm = nullptr;
-    bool m_mainFormHidden = false;
+    // False while the main form waits to be shown for the first time, as
+    // after a minimised start.
     bool m_mainFormShown = false;
 };
 

@@ -4,15 +4,6 @@
 
 #include <windows.h>
 
-namespace {
-
-std::string FileNameOf(const std::string& path)
-{
-    return path.substr(path.find_last_of("\\/") + 1);
-}
-
-}
-
 CodeLocation LocateCode(const void* address)
 {
     HMODULE module = nullptr;
@@ -24,6 +15,6 @@ CodeLocation LocateCode(const void* address)
     const DWORD length = ::GetModuleFileNameA(module, path, MAX_PATH);
     const std::string name = module == ::GetModuleHandleA(nullptr) || length == 0
         ? FileNameOf(ProgramFilePath())
-        : FileNameOf(std::string(path, length));
+        : FileNameOf(std::string_view(path, length));
     return { name, reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(module) };
 }

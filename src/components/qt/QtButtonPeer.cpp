@@ -63,8 +63,10 @@ public:
 
     void SetEnabled(bool enabled) override
     {
-        // Qt hands the focus of a widget it disables on to the next one, even
-        // in an inactive window; leave it with the window, as the form decided.
+        // The form has decided that the focus goes to the window. Left to
+        // itself, Qt would keep the disabled button as the window's focus
+        // widget and look for the next one, and the scroll area would scroll
+        // to show that one, even in an inactive window.
         QWidget* window = m_widget->window();
         if (!enabled && window->focusWidget() == m_widget)
             window->setFocus(Qt::OtherFocusReason);

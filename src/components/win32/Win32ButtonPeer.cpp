@@ -12,7 +12,6 @@ Win32ButtonPeer::Win32ButtonPeer(TButton& button, Win32FormPeer& form)
                                  0, 0, 0, 0, form.Handle(), nullptr, ::GetModuleHandleA(nullptr), nullptr);
     if (!m_window)
         throw EOutOfResources("Error creating window");
-    ::SetWindowLongPtrA(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     // The buttons show the window's font.
     ::SendMessageA(m_window, WM_SETFONT, reinterpret_cast<WPARAM>(form.FontHandle()), FALSE);
     m_form.AddControl(*this);
@@ -21,28 +20,18 @@ Win32ButtonPeer::Win32ButtonPeer(TButton& button, Win32FormPeer& form)
 Win32ButtonPeer::~Win32ButtonPeer()
 {
     m_form.RemoveControl(*this);
-    ::SetWindowLongPtrA(m_window, GWLP_USERDATA, 0);
     ::DestroyWindow(m_window);
-}
-
-Win32ButtonPeer* Win32ButtonPeer::FromWindow(HWND window)
-{
-    char className[16] {};
-    if (!::GetClassNameA(window, className, sizeof className) || ::lstrcmpiA(className, "BUTTON") != 0)
-        return nullptr;
-    return reinterpret_cast<Win32ButtonPeer*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
 }
 
 void Win32ButtonPeer::Place()
 {
-    const RECT place = m_form.Place(m_bounds);
+    const RECT place = m_form.Place(m_button.BoundsRect());
     ::SetWindowPos(m_window, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void Win32ButtonPeer::SetBounds(const Bounds& bounds)
+void Win32ButtonPeer::SetBounds(const Bounds&)
 {
-    m_bounds = bounds;
     Place();
 }
 

@@ -15,11 +15,9 @@ public:
     Win32ButtonPeer(TButton& button, Win32FormPeer& form);
     ~Win32ButtonPeer() override;
 
-    static Win32ButtonPeer* FromWindow(HWND window);
-
     TButton& Button() const { return m_button; }
     HWND Handle() const { return m_window; }
-    // Puts the window where its bounds say, as the form is scrolled now.
+    // Puts the window where the button's bounds say, as the form is scrolled now.
     void Place();
 
     void SetBounds(const Bounds& bounds) override;
@@ -35,5 +33,4 @@ private:
     TButton& m_button;
     Win32FormPeer& m_form;
     HWND m_window = nullptr;
-    Bounds m_bounds;
 };

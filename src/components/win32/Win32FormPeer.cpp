@@ -60,8 +60,9 @@ void Win32FormPeer::CreateHandle(const std::string& className)
 {
     RegisterWindowClass(className.c_str(), &WindowProc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
     // The described rectangle is the window's own, frame included.
-    m_window = ::CreateWindowExA(0, className.c_str(), m_caption.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                                 m_bounds.left, m_bounds.top, m_bounds.width, m_bounds.height, s_owner, nullptr,
+    const Bounds bounds = m_form.BoundsRect();
+    m_window = ::CreateWindowExA(0, className.c_str(), m_form.Caption().c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                                 bounds.left, bounds.top, bounds.width, bounds.height, s_owner, nullptr,
                                  ::GetModuleHandleA(nullptr), this);
     if (!m_window)
         throw EOutOfResources("Error creating window");
@@ -70,7 +71,6 @@ void Win32FormPeer::CreateHandle(const std::string& className)
 
 void Win32FormPeer::SetBounds(const Bounds& outer)
 {
-    m_bounds = outer;
     if (m_window)
         ::SetWindowPos(m_window, nullptr, outer.left, outer.top, outer.width, outer.height,
                        SWP_NOZORDER | SWP_NOACTIVATE);
@@ -78,7 +78,6 @@ void Win32FormPeer::SetBounds(const Bounds& outer)
 
 void Win32FormPeer::SetCaption(const std::string& caption)
 {
-    m_caption = caption;
     if (m_window)
         ::SetWindowTextA(m_window, caption.c_str());
 }
@@ -175,6 +174,12 @@ void Win32FormPeer::RemoveControl(Win32ButtonPeer& control)
     std::erase(m_controls, &control);
 }
 
+Win32ButtonPeer* Win32FormPeer::ControlOf(HWND window) const
+{
+    const auto found = std::ranges::find(m_controls, window, &Win32ButtonPeer::Handle);
+    return found != m_controls.end() ? *found : nullptr;
+}
+
 void Win32FormPeer::PlaceControls()
 {
     for (Win32ButtonPeer* control : m_controls)
@@ -262,7 +267,7 @@ LRESULT Win32FormPeer::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         m_form.CloseRequested();
         return 0;
     case WM_COMMAND:
-        if (Win32ButtonPeer* control = Win32ButtonPeer::FromWindow(reinterpret_cast<HWND>(lParam))) {
+        if (Win32ButtonPeer* control = ControlOf(reinterpret_cast<HWND>(lParam))) {
             if (HIWORD(wParam) == BN_CLICKED) {
                 control->Button().ClickReceived();
                 return 0;

@@ -29,6 +29,8 @@ public:
     RECT Place(const Bounds& bounds) const;
     void AddControl(Win32ButtonPeer& control);
     void RemoveControl(Win32ButtonPeer& control);
+    // This form's control with the window `window`; null if none has it.
+    Win32ButtonPeer* ControlOf(HWND window) const;
 
     void CreateHandle(const std::string& className) override;
     void SetBounds(const Bounds& outer) override;
@@ -53,8 +55,6 @@ private:
     TForm& m_form;
     HWND m_window = nullptr;
     HFONT m_font = nullptr;
-    Bounds m_bounds;
-    std::string m_caption;
     std::vector<Win32ButtonPeer*> m_controls;
     int m_rangeRight = 0;
     int m_rangeBottom = 0;

@@ -47,10 +47,9 @@ private:
         auto* peer = OwnerOfWindow<Win32TimerPeer>(window, message, lParam);
         if (message != WM_TIMER || wParam != TimerId || !peer)
             return ::DefWindowProcA(window, message, wParam, lParam);
-        return GuardedWindowProc(window, message, wParam, lParam, [peer] {
-            peer->m_timer.Expired();
-            return LRESULT(0);
-        });
+        // The handler runs dispatched: nothing it raises comes back here.
+        peer->m_timer.Expired();
+        return 0;
     }
 
     TTimer& m_timer;
