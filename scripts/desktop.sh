@@ -3,6 +3,7 @@
 # own and the openbox window manager, their logs in $runtime.
 #
 #   start_desktop [--dpi N]     sets DISPLAY, x_pid and wm_pid
+#   stop_desktop                ends them again, if they were started
 #
 # --dpi sets the X resource Xft.dpi, the screen density that Qt reports.
 
@@ -22,4 +23,9 @@ start_desktop() {
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.05
   done
+}
+
+stop_desktop() {
+  [[ -n "${wm_pid:-}" ]] && kill "$wm_pid" 2>/dev/null || true
+  [[ -n "${x_pid:-}" ]] && kill "$x_pid" 2>/dev/null || true
 }

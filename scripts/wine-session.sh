@@ -28,16 +28,16 @@ export WINEDEBUG=-all
 # No Mono or Gecko: nothing here needs them, and their installers would ask.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
+source "$(dirname "$0")/desktop.sh"
+
 cleanup() {
   "$wineserver" -k 2>/dev/null || true
-  [[ -n "${wm_pid:-}" ]] && kill "$wm_pid" 2>/dev/null || true
-  [[ -n "${x_pid:-}" ]] && kill "$x_pid" 2>/dev/null || true
+  stop_desktop
   wait 2>/dev/null || true
   rm -rf "$runtime"
 }
 trap cleanup EXIT
 
-source "$(dirname "$0")/desktop.sh"
 start_desktop
 
 "$wine" wineboot -i >"$runtime/wineboot.log" 2>&1

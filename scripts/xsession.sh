@@ -16,17 +16,17 @@ fi
 
 runtime=$(mktemp -d /tmp/flagwatch-x.XXXXXX)
 chmod 700 "$runtime"
+source "$(dirname "$0")/desktop.sh"
+
 cleanup() {
   [[ -n "${spi_pid:-}" ]] && kill "$spi_pid" 2>/dev/null || true
   [[ -n "${bus_pid:-}" ]] && kill "$bus_pid" 2>/dev/null || true
-  [[ -n "${wm_pid:-}" ]] && kill "$wm_pid" 2>/dev/null || true
-  [[ -n "${x_pid:-}" ]] && kill "$x_pid" 2>/dev/null || true
+  stop_desktop
   wait 2>/dev/null || true
   rm -rf "$runtime"
 }
 trap cleanup EXIT
 
-source "$(dirname "$0")/desktop.sh"
 start_desktop ${dpi:+--dpi "$dpi"}
 export XDG_RUNTIME_DIR="$runtime"
 

@@ -2,7 +2,6 @@
 manager's client list and active window, a window's _NET_WM_PID and WM_NAME,
 activating a window, and typing a key through XTEST."""
 import ctypes
-import ctypes.util
 
 _x = ctypes.CDLL("libX11.so.6")
 _xt = ctypes.CDLL("libXtst.so.6")
@@ -19,7 +18,6 @@ _x.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulon
                                   ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
                                   ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
 _x.XFree.argtypes = [ctypes.c_void_p]
-_x.XFlush.argtypes = [ctypes.c_void_p]
 _x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 _x.XStringToKeysym.restype = ctypes.c_ulong
 _x.XStringToKeysym.argtypes = [ctypes.c_char_p]

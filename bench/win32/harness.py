@@ -27,13 +27,18 @@ WINESERVER = "/usr/lib/wine/wineserver"
 CLASSES = {"flagwatch": "TForm1", "floor": "TFloor"}
 # What each idle and relay run starts: the program and its arguments.
 RUNS = {"flagwatch": ("flagwatch", []), "floor": ("floor", []), "floor-reads": ("floor", ["--reads"])}
-SETTLE = 10.0
-IDLE_WINDOW = 60.0
 RELAY_SECONDS = 5.5
 
 
 def exe(exe_dir, app):
     return os.path.join(exe_dir, app + ".exe")
+
+
+def stop(process, app):
+    """Ends the Wine process that started `app`, and `app` itself."""
+    process.kill()
+    subprocess.run([WINE, "taskkill", "/f", "/im", app + ".exe"], stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
 
 
 def windows_path(path):
@@ -91,16 +96,14 @@ def cmd_idle(exe_dir, out, run):
     try:
         # wine64 becomes the Windows process itself.
         pid = process.pid if read_comm(process.pid) == app + ".exe" else linux_pid(app + ".exe")
-        time.sleep(SETTLE)
+        time.sleep(common.SETTLE)
         before = common.counters(pid)
-        time.sleep(IDLE_WINDOW)
+        time.sleep(common.IDLE_WINDOW)
         after = common.counters(pid)
         figures = common.idle_figures(pid, before, after)
         figures["memory"] = common.memory(pid)
     finally:
-        process.kill()
-        subprocess.run([WINE, "taskkill", "/f", "/im", app + ".exe"], stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
+        stop(process, app)
     common.write_json(out, figures)
 
 
@@ -156,9 +159,7 @@ def cmd_relay(exe_dir, out, run):
             process = subprocess.Popen([WINE, exe(exe_dir, app), *arguments], cwd=folder, env=env,
                                        stdout=subprocess.DEVNULL, stderr=trace)
             time.sleep(RELAY_SECONDS)
-            process.kill()
-            subprocess.run([WINE, "taskkill", "/f", "/im", app + ".exe"], stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
+            stop(process, app)
     finally:
         set_relay(None)
     ticks = ticks_of(log)

@@ -1,5 +1,6 @@
 // Ownership and the reading of form descriptions.
 #include "CoreTest.h"
+#include "TestForms.h"
 
 #include "Unit1.h"
 #include "components/Button.h"
@@ -21,19 +22,6 @@ private:
     std::vector<std::string>& m_log;
 };
 
-// A form read from a description that the test registers.
-class TTestForm final : public TForm {
-public:
-    TTestForm(TComponent& owner, const std::string& className)
-        : TForm(owner), m_className(className)
-    {
-        ReadForm(*this, className);
-    }
-    const char* ClassName() const override { return m_className.c_str(); }
-
-private:
-    std::string m_className;
-};
 
 using Components = CoreTest;
 

@@ -2,32 +2,12 @@
 // move it, and the default button. The form decides; the fake peers only show
 // what it told them.
 #include "CoreTest.h"
-
-#include "components/Button.h"
-#include "components/Form.h"
+#include "TestForms.h"
 
 #include <ostream>
 
 namespace {
 
-// A form with two buttons made in code, in tab order.
-class TPairForm final : public TForm {
-public:
-    explicit TPairForm(TComponent& owner)
-        : TForm(owner)
-        , one(CreateComponent<TButton>())
-        , zero(CreateComponent<TButton>())
-    {
-        SetName("Pair");
-        one.SetName("Button1");
-        zero.SetName("Button2");
-        one.SetBoundsRect({ 10, 10, 75, 25 });
-        zero.SetBoundsRect({ 10, 50, 75, 25 });
-        Loaded();
-    }
-    TButton& one;
-    TButton& zero;
-};
 
 class Focus : public CoreTest {
 protected:

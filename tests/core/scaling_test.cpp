@@ -1,6 +1,7 @@
 // The scaling rule: the arithmetic, and a form that follows the screen's
 // density and the text height that its peer measures.
 #include "CoreTest.h"
+#include "TestForms.h"
 
 #include "Unit1.h"
 #include "components/Button.h"
@@ -118,12 +119,8 @@ TEST_F(CoreTest, AnUnscaledFormKeepsItsDesign)
     Fakes().screenDensity = 144;
     Fakes().textHeight = [](const TFont&) { return 26; };
 
-    class TFixedForm final : public TForm {
-    public:
-        explicit TFixedForm(TComponent& owner) : TForm(owner) { ReadForm(*this, "TFixedForm"); }
-    };
     TComponent owner(nullptr);
-    auto& form = owner.CreateComponent<TFixedForm>();
+    auto& form = owner.CreateComponent<TTestForm>("TFixedForm");
     EXPECT_EQ(FakePeerOf(form).Font().height, -11);
     EXPECT_EQ(FakePeerOf(*form.Controls().front()).BoundsRect(), DesignedButton1);
 }

@@ -64,10 +64,11 @@ class FailureReportTest(h.FlagwatchTestCase):
                 caption = h.window_name(report)
                 frame = h.wait_until(lambda: h.outer_frame(report), 5, "the report's frame")
                 title_bar = h.frame_extents(report)[2]
-                caption_width = h.text_width(caption, h.title_font())
+                font = h.title_font()
+                caption_width = h.text_width(caption, font)
                 self.assertGreaterEqual(frame[2], caption_width + 4 * title_bar,
                                         "a %d px wide box for the caption %r, %d px in %s" %
-                                        (frame[2], caption, caption_width, h.title_font()))
+                                        (frame[2], caption, caption_width, font))
             fw.send_signal(signal.SIGTERM)
             self.assertEndsWith(fw, 0)
 

@@ -105,6 +105,9 @@ inline void ClearPendingIOResult()
     }
 }
 
+// Enough ticks for a descriptor or handle left open by each to show.
+inline constexpr int ManyTicks = 200;
+
 // Runs `ticks` ticks from "on,on" and counts those that did not end with
 // `code` (0: without a failure).
 inline int TicksEndingOtherwise(int ticks, std::int32_t code)

@@ -29,9 +29,6 @@ namespace {
 // The uid and gid that a root test drops to for the unreadable-file case.
 constexpr uid_t UnprivilegedId = 65534;
 
-// The number of ticks per kind in the descriptor count.
-constexpr int ManyTicks = 200;
-
 // How many descriptors the process holds open, whatever they are for.
 int OpenDescriptorCount()
 {

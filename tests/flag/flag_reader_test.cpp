@@ -13,9 +13,6 @@
 
 namespace {
 
-// The number of ticks per kind in the handle count.
-constexpr int ManyTicks = 200;
-
 struct ContentCase {
     const char* name;
     std::string content;

@@ -15,15 +15,6 @@
 
 namespace {
 
-constexpr int ManyTicks = 200;
-
-std::string ProgramNextToThis(const char* name)
-{
-    char path[MAX_PATH] {};
-    ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return (std::filesystem::path(path).parent_path() / name).string();
-}
-
 bool RunningUnderWine()
 {
     return ::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
@@ -50,7 +41,7 @@ public:
         startup.hStdInput = childInput;
         startup.hStdOutput = childOutput;
         startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
-        const std::string program = ProgramNextToThis("share_holder.exe");
+        const std::string program = BesideThisProgram("share_holder.exe").string();
         std::string commandLine = "share_holder " + arguments;
         if (::CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                              &startup, &m_process))

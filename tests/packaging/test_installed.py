@@ -55,7 +55,7 @@ class InstalledTest(h.FlagwatchTestCase):
         # is the window's class.
         self.assertEqual(h.wm_class(fw.main_window())[1], self.desktop_entry()["StartupWMClass"])
         h.key("alt+F4")
-        self.assertEqual(fw.wait_exit(), 0)
+        self.assertEndsWith(fw, 0)
 
     def test_desktop_entry(self):
         path = self.path("share", "applications", APP_ID + ".desktop")

@@ -1,11 +1,10 @@
 // The Qt peers with real widgets on a real X server: the timer on Qt's event
 // loop, the Enabled rule as the screen shows it, and Qt's own focus habits
 // kept out of the form's decisions.
-#include "components/Button.h"
+#include "FailureRecorder.h"
+#include "TestForms.h"
 #include "components/ComponentClasses.h"
-#include "components/Dispatch.h"
 #include "components/Exception.h"
-#include "components/Form.h"
 #include "components/Timer.h"
 #include "components/qt/QtPeers.h"
 
@@ -21,33 +20,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// A form read from the test description built into this test.
-class TTestForm final : public TForm {
-public:
-    TTestForm(TComponent& owner, const std::string& className)
-        : TForm(owner)
-    {
-        ReadForm(*this, className);
-    }
-};
-
-// A form with two buttons made in code.
-class TPairForm final : public TForm {
-public:
-    explicit TPairForm(TComponent& owner)
-        : TForm(owner)
-        , one(CreateComponent<TButton>())
-        , zero(CreateComponent<TButton>())
-    {
-        SetBoundsRect({ 100, 100, 300, 200 });
-        one.SetBoundsRect({ 10, 10, 75, 25 });
-        zero.SetBoundsRect({ 10, 50, 75, 25 });
-        Loaded();
-    }
-    TButton& one;
-    TButton& zero;
-};
 
 // Counts the paint events of a widget.
 class PaintCounter final : public QObject {
@@ -83,13 +55,7 @@ private slots:
     void initTestCase()
     {
         RegisterComponents(ComponentClasses());
-        SetFailureHandler([this](std::exception_ptr failure) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const Exception& e) {
-                m_failures.push_back(e.Message());
-            }
-        });
+        RecordFailures<Exception>([this](const Exception& e) { m_failures.push_back(e.Message()); });
     }
     void init() { m_failures.clear(); }
 

@@ -1,9 +1,9 @@
 // The indicator window as built from its description, against a real X server
 // and window manager at 96 pixels per inch.
+#include "FailureRecorder.h"
 #include "Unit1.h"
 #include "components/Button.h"
 #include "components/ComponentClasses.h"
-#include "components/Dispatch.h"
 #include "components/Peers.h"
 #include "components/Timer.h"
 #include "components/qt/QtPeers.h"
@@ -53,13 +53,7 @@ private slots:
     void initTestCase()
     {
         RegisterComponents(ComponentClasses());
-        SetFailureHandler([this](std::exception_ptr failure) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const EInOutError& e) {
-                m_failureCodes.push_back(e.ErrorCode());
-            }
-        });
+        RecordFailures<EInOutError>([this](const EInOutError& e) { m_failureCodes.push_back(e.ErrorCode()); });
         m_previousDir = QDir::currentPath();
         QVERIFY(QDir::setCurrent(m_dir.path()));
     }

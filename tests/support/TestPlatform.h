@@ -30,3 +30,9 @@ bool WriteFile(const std::string& name, std::string_view content);
 // share modes are binding, a handle of any process, seen by an open that
 // shares nothing being refused.
 bool HandleOpenTo(const std::string& name);
+
+#ifdef _WIN32
+// The path of `name` in the folder of this test program, where the programs
+// that it starts are built.
+std::filesystem::path BesideThisProgram(const std::string& name);
+#endif

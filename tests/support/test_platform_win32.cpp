@@ -12,3 +12,10 @@ bool HandleOpenTo(const std::string& name)
     ::CloseHandle(probe);
     return false;
 }
+
+std::filesystem::path BesideThisProgram(const std::string& name)
+{
+    char path[MAX_PATH] {};
+    ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return std::filesystem::path(path).parent_path() / name;
+}

@@ -73,13 +73,6 @@ RECT PlaceInParent(HWND child)
     return rect;
 }
 
-fs::path BesideThisProgram(const std::string& name)
-{
-    char path[MAX_PATH] {};
-    ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return fs::path(path).parent_path() / name;
-}
-
 Flagwatch::Flagwatch(const Options& options)
 {
     static int started = 0;

@@ -4,6 +4,8 @@
 // could: it starts the program in a fresh working directory and reads its
 // windows with the system's calls. Nothing here is particular to Wine.
 
+#include "TestPlatform.h"
+
 #include <windows.h>
 
 #include <chrono>
@@ -76,6 +78,3 @@ private:
     std::filesystem::path m_directory;
     PROCESS_INFORMATION m_process {};
 };
-
-// The path of a file beside this test program.
-std::filesystem::path BesideThisProgram(const std::string& name);

@@ -1,7 +1,7 @@
 # Fails unless the executable EXE imports from system DLLs only: a program
 # linked statically needs no run-time DLL of the compiler's beside it.
 #
-#   cmake -DOBJDUMP=... -DEXE=... -P check_imports.cmake
+#   cmake -DOBJDUMP=... -DEXE=... -DSYSTEM_DLLS=kernel32.dll,... -P check_imports.cmake
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
 if(failed)
@@ -11,7 +11,7 @@ string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
 if(NOT imports)
   message(FATAL_ERROR "no imports found in ${EXE}")
 endif()
-set(system_dlls kernel32.dll user32.dll gdi32.dll advapi32.dll msvcrt.dll comctl32.dll shell32.dll ole32.dll)
+string(REPLACE "," ";" system_dlls "${SYSTEM_DLLS}")
 foreach(line IN LISTS imports)
   string(REPLACE "DLL Name: " "" dll "${line}")
   string(STRIP "${dll}" dll)

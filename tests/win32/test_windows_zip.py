@@ -3,7 +3,8 @@ the exe, a short README and the licence; and an exe that needs nothing but
 the system, and carries its icon, its version and its manifest. Read on this
 machine with MinGW's objdump and icoutils' wrestool and icotool.
 
-    FLAGWATCH_BUILD_DIR=build-windows FLAGWATCH_VERSION=1.0 python3 -m unittest test_windows_zip
+    FLAGWATCH_BUILD_DIR=build-windows FLAGWATCH_VERSION=1.0 \
+    FLAGWATCH_SYSTEM_DLLS=kernel32.dll,user32.dll,... python3 -m unittest test_windows_zip
 """
 
 import os
@@ -17,8 +18,7 @@ import zipfile
 BUILD_DIR = os.environ["FLAGWATCH_BUILD_DIR"]
 VERSION = os.environ["FLAGWATCH_VERSION"]
 FOLDER = f"flagwatch-{VERSION}-windows-x64"
-SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "msvcrt.dll", "comctl32.dll",
-               "shell32.dll", "ole32.dll"}
+SYSTEM_DLLS = set(os.environ["FLAGWATCH_SYSTEM_DLLS"].split(","))
 
 
 def run(*command, binary=False):
