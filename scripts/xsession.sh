@@ -17,10 +17,10 @@ fi
 runtime=$(mktemp -d /tmp/flagwatch-x.XXXXXX)
 chmod 700 "$runtime"
 source "$(dirname "$0")/desktop.sh"
+source "$(dirname "$0")/accessibility-bus.sh"
 
 cleanup() {
-  [[ -n "${spi_pid:-}" ]] && kill "$spi_pid" 2>/dev/null || true
-  [[ -n "${bus_pid:-}" ]] && kill "$bus_pid" 2>/dev/null || true
+  stop_accessibility_bus
   stop_desktop
   wait 2>/dev/null || true
   rm -rf "$runtime"
@@ -30,23 +30,7 @@ trap cleanup EXIT
 start_desktop ${dpi:+--dpi "$dpi"}
 export XDG_RUNTIME_DIR="$runtime"
 
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-export NO_AT_BRIDGE=0
-# A session bus of its own, started here rather than by dbus-run-session, so
-# that what the bus daemons say goes to the session's log, not to the
-# command's output.
-dbus-daemon --session --fork --nopidfile --print-address=3 --print-pid=4 \
-  3>"$runtime/bus-address" 4>"$runtime/bus-pid" 2>"$runtime/dbus.log" </dev/null
-bus_pid=$(cat "$runtime/bus-pid")
-export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$runtime/bus-address")
-spi_launcher=/usr/libexec/at-spi-bus-launcher
-[[ -x "$spi_launcher" ]] || spi_launcher=/usr/lib/at-spi2-core/at-spi-bus-launcher
-"$spi_launcher" --launch-immediately </dev/null >"$runtime/at-spi.log" 2>&1 &
-spi_pid=$!
-for _ in $(seq 100); do
-  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 && break
-  sleep 0.05
-done
+start_accessibility_bus
 
 set +e
 "$@"

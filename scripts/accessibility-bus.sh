@@ -1,0 +1,30 @@
+# A private session bus with the accessibility bus beside it, for the session
+# scripts (xsession.sh, wayland-session.sh), which source this file. Their logs
+# go to $runtime, not to the command's output.
+#
+#   start_accessibility_bus     sets DBUS_SESSION_BUS_ADDRESS, bus_pid and spi_pid
+#   stop_accessibility_bus      ends them again, if they were started
+
+start_accessibility_bus() {
+  export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+  export NO_AT_BRIDGE=0
+  # Started here rather than by dbus-run-session, so that what the bus daemons
+  # say goes to the session's log, not to the command's output.
+  dbus-daemon --session --fork --nopidfile --print-address=3 --print-pid=4 \
+    3>"$runtime/bus-address" 4>"$runtime/bus-pid" 2>"$runtime/dbus.log" </dev/null
+  bus_pid=$(cat "$runtime/bus-pid")
+  export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$runtime/bus-address")
+  local launcher=/usr/libexec/at-spi-bus-launcher
+  [[ -x "$launcher" ]] || launcher=/usr/lib/at-spi2-core/at-spi-bus-launcher
+  "$launcher" --launch-immediately </dev/null >"$runtime/at-spi.log" 2>&1 &
+  spi_pid=$!
+  for _ in $(seq 100); do
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 && break
+    sleep 0.05
+  done
+}
+
+stop_accessibility_bus() {
+  [[ -n "${spi_pid:-}" ]] && kill "$spi_pid" 2>/dev/null || true
+  [[ -n "${bus_pid:-}" ]] && kill "$bus_pid" 2>/dev/null || true
+}
