@@ -23,9 +23,12 @@ add_library(fw_qt OBJECT
   src/components/qt/native_window_x11.cpp
   src/app/qt/QtApplicationShell.cpp
   src/app/qt/session_end_posix.cpp
-  src/app/qt/text_case_qt.cpp)
+  src/app/qt/text_case_qt.cpp
+  src/app/qt/window_system_linux.cpp)
 set_target_properties(fw_qt PROPERTIES AUTOMOC ON)
 target_link_libraries(fw_qt PUBLIC fw_core Qt6::Widgets PRIVATE PkgConfig::XCB)
+# Wayland names a program's windows by its desktop entry.
+target_compile_definitions(fw_qt PRIVATE FLAGWATCH_APP_ID="${FLAGWATCH_APP_ID}")
 set_source_files_properties(src/Unit1.json PROPERTIES QT_RESOURCE_ALIAS TForm1.json)
 # Stored uncompressed: it is small, and decompressing it would load a library.
 qt_add_resources(fw_qt forms PREFIX /forms OPTIONS --no-compress FILES src/Unit1.json)

@@ -1,6 +1,7 @@
 #include "app/Application.h"
 #include "app/ApplicationShell.h"
 #include "app/qt/SessionEnd.h"
+#include "app/qt/WindowSystem.h"
 #include "components/Dispatch.h"
 #include "components/Form.h"
 #include "components/qt/QtPeers.h"
@@ -54,12 +55,13 @@ void WidenForCaption(QMessageBox& box, const QString& caption)
                         1, layout->columnCount());
 }
 
-void ShowStopBox(const std::string& caption, const std::string& text, std::optional<QIcon>& okIcon)
+void ShowStopBox(const std::string& caption, const std::string& text, std::optional<QIcon>& okIcon,
+                 QWidget* parent = nullptr)
 {
     QString shown = QString::fromStdString(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     const QString title = QString::fromStdString(caption);
-    QMessageBox box(QMessageBox::Critical, title, shown, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, title, shown, QMessageBox::Ok, parent);
     // A message is shown as it is, never read as markup.
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
@@ -88,9 +90,14 @@ public:
         // Positions and sizes are laid out in device pixels and scaled to the
         // screen by the forms themselves; the toolkit must not scale them again.
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+        PreferX11WhereReachable();
         // The program takes no arguments, so the toolkit is given none to parse.
         m_argv[0] = m_programName.data();
         m_qt = std::make_unique<GuardedApplication>(m_argc, m_argv);
+        EndWithTheDisplay();
+        // On Wayland the windows bear the desktop entry's id, by which a dock
+        // finds the launcher's icon and name and groups them under it.
+        QGuiApplication::setDesktopFileName(QStringLiteral(FLAGWATCH_APP_ID));
         QApplication::setQuitOnLastWindowClosed(false);
         // Built in as data rather than read as a resource: reading it would
         // load the image plugins for every format Qt knows.
@@ -138,7 +145,7 @@ public:
         if (QWidget* grabber = QWidget::mouseGrabber())
             grabber->releaseMouse();
         const QPointer<QWidget> previouslyActive = QApplication::activeWindow();
-        ShowStopBox(caption, text, m_okIcon);
+        ShowStopBox(caption, text, m_okIcon, WindowSystemGroupsWindows() ? nullptr : ReportParent());
         if (previouslyActive && previouslyActive->isVisible() && !m_application.Terminated())
             previouslyActive->activateWindow();
     }
@@ -149,6 +156,16 @@ public:
     }
 
 private:
+    // The window that a report stands in front of: the newest report, or the
+    // main window under the first one.
+    QWidget* ReportParent() const
+    {
+        if (QWidget* report = QApplication::activeModalWidget())
+            return report;
+        const TForm* mainForm = m_application.MainForm();
+        return mainForm ? &WindowOf(*mainForm) : nullptr;
+    }
+
     TApplication& m_application;
     int m_argc = 1;
     std::string m_programName = "flagwatch";

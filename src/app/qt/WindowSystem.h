@@ -1,0 +1,22 @@
+#pragma once
+
+// Which window system the toolkit speaks to, and what becomes of the program
+// when that window system goes away.
+
+// Asks the toolkit, before it starts, for X11 wherever an X display can be
+// reached, Xwayland in a Wayland session included, and for Wayland itself only
+// where none can. X11 lets the main window keep its place, its outer size, its
+// window class and the system's own title bar. A user's own choice of platform
+// (QT_QPA_PLATFORM) stands.
+void PreferX11WhereReachable();
+
+// Once the toolkit has connected: when the display goes away under the
+// program (the X server or the Wayland compositor ended with the session),
+// the program ends at once with exit code 0, as at any other end of the
+// session. The toolkit would otherwise end it with 1.
+void EndWithTheDisplay();
+
+// Whether the window system keeps a program's windows together as one group,
+// as X11 does: there a report without a parent belongs to the whole program.
+// Wayland knows no such groups, so there a report needs a window as its parent.
+bool WindowSystemGroupsWindows();

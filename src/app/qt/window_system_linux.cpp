@@ -1,0 +1,98 @@
+#include "app/qt/WindowSystem.h"
+
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <poll.h>
+#include <string>
+#include <string_view>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// The toolkit's own handler of its messages, which ours passes them on to.
+// Set once, before the toolkit says anything.
+QtMessageHandler s_toolkitMessages = nullptr;
+// On Wayland, the toolkit's connection to the compositor; -1 elsewhere.
+int s_compositorConnection = -1;
+
+// Where a Wayland client connects to its compositor, as the client library
+// finds it.
+std::string WaylandSocketPath()
+{
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    const std::string name = display && *display ? display : "wayland-0";
+    if (name.front() == '/')
+        return name;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return runtime && *runtime ? std::string(runtime) + '/' + name : std::string();
+}
+
+// The toolkit does not hand out its connection, so it is found among the
+// process's sockets as the one whose other end is the compositor's socket.
+int FindCompositorConnection()
+{
+    const std::string path = WaylandSocketPath();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        sockaddr_un peer {};
+        socklen_t length = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 && peer.sun_family == AF_UNIX
+            && length > offsetof(sockaddr_un, sun_path)
+            && std::string_view(peer.sun_path, ::strnlen(peer.sun_path, sizeof peer.sun_path)) == path)
+            return fd;
+    }
+    return -1;
+}
+
+bool DisplayGone()
+{
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        return xcb_connection_has_error(x11->connection()) != 0;
+    if (s_compositorConnection < 0)
+        return false;
+    // The compositor has closed its end: it is gone.
+    pollfd connection { s_compositorConnection, POLLRDHUP, 0 };
+    return ::poll(&connection, 1, 0) == 1 && (connection.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+// The toolkit says why before it ends the program for a lost display. It may
+// say so from its own reading thread, so what runs here takes no locks.
+void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && DisplayGone()) {
+        // Nothing is left to show and nothing was ever written, so there is
+        // nothing to put away either: the session is over.
+        ::_exit(0);
+    }
+    s_toolkitMessages(type, context, message);
+}
+
+}
+
+void PreferX11WhereReachable()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qEnvironmentVariableIsEmpty("DISPLAY"))
+        return;
+    // The toolkit tries them in turn: X11 if the display answers, else Wayland.
+    qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+}
+
+void EndWithTheDisplay()
+{
+    if (QGuiApplication::platformName() == u"wayland")
+        s_compositorConnection = FindCompositorConnection();
+    s_toolkitMessages = qInstallMessageHandler(OnToolkitMessage);
+}
+
+bool WindowSystemGroupsWindows()
+{
+    return QGuiApplication::platformName() == u"xcb";
+}
