@@ -26,6 +26,11 @@ test_packages=(
   g++-mingw-w64-x86-64-posix icoutils
   wine64 fonts-wine fonts-liberation libxrender1 libxrandr2 libxi6 libxcursor1
   libxcomposite1 libxfixes3 libxinerama1 libxxf86vm1
+  # Wayland sessions: GNOME's compositor with Xwayland beside it, and Qt's
+  # Wayland plugin, with which Qt would pick Wayland by itself; GLib's
+  # launcher of desktop entries, the window manager's close and the socket
+  # lister that the tests use there.
+  mutter xwayland qt6-wayland libglib2.0-bin wmctrl iproute2
 )
 # The window watcher of the benchmarks reads the DAMAGE extension.
 bench_packages=(strace time libxcb-damage0-dev)

@@ -13,6 +13,7 @@ Each test runs inside scripts/xsession.sh, which gives it a private Xvfb
 display, the openbox window manager and an AT-SPI bus.
 """
 
+import configparser
 import contextlib
 import ctypes
 import datetime
@@ -549,9 +550,11 @@ class Flagwatch:
     `program_name` copies the executable to a file of that name in a directory
     of its own first, since the program's file name is part of what it shows.
     `link_name` starts it through a symbolic link of that name instead, which
-    must not change what it shows: that comes from the file itself."""
+    must not change what it shows: that comes from the file itself.
+    `launch` starts it in place of subprocess.Popen, as a launcher would."""
 
-    def __init__(self, variant="flagwatch", flag=b"x", program_name=None, args=(), link_name=None):
+    def __init__(self, variant="flagwatch", flag=b"x", program_name=None, args=(), link_name=None,
+                 launch=subprocess.Popen):
         self.variant = variant
         self.workdir = tempfile.mkdtemp(prefix="fw-work-")
         self._scratch = tempfile.mkdtemp(prefix="fw-run-")
@@ -566,10 +569,10 @@ class Flagwatch:
             executable = copy
         self.executable = executable
         self.program_file_name = os.path.basename(executable)
-        launch = executable
+        command = executable
         if link_name is not None:
-            launch = os.path.join(self._scratch, link_name)
-            os.symlink(executable, launch)
+            command = os.path.join(self._scratch, link_name)
+            os.symlink(executable, command)
         if flag is not None:
             with open(os.path.join(self.workdir, FLAG_FILE), "wb") as f:
                 f.write(flag)
@@ -577,8 +580,8 @@ class Flagwatch:
         self.stdout_path = os.path.join(self._scratch, "stdout")
         self.stderr_path = os.path.join(self._scratch, "stderr")
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
-            self.proc = subprocess.Popen([launch, *args], cwd=self.workdir, stdin=subprocess.DEVNULL,
-                                         stdout=out, stderr=err)
+            self.proc = launch([command, *args], cwd=self.workdir, stdin=subprocess.DEVNULL, stdout=out,
+                               stderr=err)
         self.pid = self.proc.pid
         self._main_window = None
 
@@ -807,6 +810,38 @@ class Flagwatch:
             if role(acc) == pyatspi.ROLE_PUSH_BUTTON and name(acc) == "OK":
                 return acc
         return None
+
+
+# -------------------------------------------------------- installed ---
+
+class StagedInstall:
+    """`cmake --install` of the build into a scratch directory (DESTDIR), with
+    the prefix /usr."""
+
+    def __init__(self):
+        self._stage = tempfile.TemporaryDirectory(prefix="fw-stage-")
+        done = subprocess.run(["cmake", "--install", BUILD_DIR, "--prefix", "/usr"],
+                              env=dict(os.environ, DESTDIR=self._stage.name),
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if done.returncode != 0:
+            raise RuntimeError("cmake --install failed:\n" + done.stdout)
+        self.usr = os.path.join(self._stage.name, "usr")
+
+    def path(self, *parts):
+        return os.path.join(self.usr, *parts)
+
+    def desktop_entry_path(self, app_id):
+        return self.path("share", "applications", app_id + ".desktop")
+
+    def desktop_entry(self, app_id):
+        """The [Desktop Entry] group of the installed desktop entry."""
+        entry = configparser.ConfigParser(interpolation=None)
+        entry.optionxform = str
+        entry.read(self.desktop_entry_path(app_id))
+        return entry["Desktop Entry"]
+
+    def cleanup(self):
+        self._stage.cleanup()
 
 
 # ----------------------------------------------------------- the test case ---

@@ -5,11 +5,9 @@ a private X session (scripts/xsession.sh), with the end-to-end harness.
     FLAGWATCH_BUILD_DIR=build FLAGWATCH_APP_ID=... python3 -m unittest test_installed
 """
 
-import configparser
 import os
 import subprocess
 import sys
-import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
 
@@ -25,26 +23,17 @@ class InstalledTest(h.FlagwatchTestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.stage = tempfile.TemporaryDirectory(prefix="fw-stage-")
-        done = subprocess.run(["cmake", "--install", h.BUILD_DIR, "--prefix", "/usr"],
-                              env=dict(os.environ, DESTDIR=cls.stage.name),
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        if done.returncode != 0:
-            raise RuntimeError("cmake --install failed:\n" + done.stdout)
-        cls.usr = os.path.join(cls.stage.name, "usr")
+        cls.install = h.StagedInstall()
 
     @classmethod
     def tearDownClass(cls):
-        cls.stage.cleanup()
+        cls.install.cleanup()
 
     def path(self, *parts):
-        return os.path.join(self.usr, *parts)
+        return self.install.path(*parts)
 
     def desktop_entry(self):
-        entry = configparser.ConfigParser(interpolation=None)
-        entry.optionxform = str
-        entry.read(self.path("share", "applications", APP_ID + ".desktop"))
-        return entry["Desktop Entry"]
+        return self.install.desktop_entry(APP_ID)
 
     def test_the_installed_program_follows_the_flag(self):
         fw = self.start(variant=self.path("bin", "flagwatch"), flag=b"1")
@@ -58,7 +47,7 @@ class InstalledTest(h.FlagwatchTestCase):
         self.assertEndsWith(fw, 0)
 
     def test_desktop_entry(self):
-        path = self.path("share", "applications", APP_ID + ".desktop")
+        path = self.install.desktop_entry_path(APP_ID)
         done = subprocess.run(["desktop-file-validate", path], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                               text=True)
         self.assertEqual((done.returncode, done.stdout), (0, ""))

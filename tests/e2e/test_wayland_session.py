@@ -1,0 +1,96 @@
+"""flagwatch in a Wayland session without Xwayland: it runs on Wayland itself
+and is a good Wayland program there. The compositor knows its windows by
+the desktop entry's id and their titles; the reports are dialogs of the
+program; a screen reader reads the buttons as they follow the file.
+
+Runs inside scripts/wayland-session.sh --no-x11 (GNOME's mutter by default);
+what the compositor was asked for is read from its own log."""
+
+import os
+import signal
+import unittest
+
+import fwharness as h
+import waylandharness as wh
+
+
+class WaylandSessionTest(h.FlagwatchTestCase):
+
+    def setUp(self):
+        super().setUp()
+        wh.assert_wayland_session(self)
+        self.assertNotIn("DISPLAY", os.environ, "a session without X11")
+
+    def main_toplevel(self, log):
+        return h.wait_until(lambda: log.toplevels_titled(h.MAIN_CAPTION), h.START_DEADLINE,
+                            "the main window on the compositor")[0]
+
+    def test_the_compositor_knows_the_window_by_the_desktop_entry(self):
+        log = wh.CompositorLog()
+        fw = self.start(flag=b"1", wait_main=False)
+        fw.wait_enabled({"1"})
+        main = self.main_toplevel(log)
+        self.assertEqual(main.app_id, wh.APP_ID)
+        # The outer size holds with the title bar that the window has here.
+        # A compositor that draws the title bar itself does not say how high
+        # it is, so the window's own geometry would not be its outer size.
+        outer = (0, 0, h.FRAME_WIDTH, h.FRAME_HEIGHT)
+        self.assertEqual(h.settled(lambda: self.main_toplevel(log).geometry, outer, 5), outer)
+        self.assertNotEqual(self.main_toplevel(log).decoration, "server", "who draws the title bar")
+        fw.send_signal(signal.SIGTERM)
+        self.assertEndsWith(fw, 0)
+
+    def test_buttons_follow_the_file_as_a_screen_reader_reads_them(self):
+        fw = self.start(flag=b"x", wait_main=False)
+        self.assertEqual(fw.enabled(), {"1", "0"})
+        for flag, enabled in ((b"1", {"1"}), (b"0", {"0"}), (b"7", {"0"}), (b"1", {"1"})):
+            with self.subTest(flag=flag):
+                fw.write_flag(flag)
+                fw.wait_enabled(enabled)
+        fw.send_signal(signal.SIGTERM)
+        self.assertEndsWith(fw, 0)
+
+    def test_reports_are_dialogs_of_the_program_stacked_and_bounded(self):
+        log = wh.CompositorLog()
+        fw = self.start(flag=None, wait_main=False)
+        h.wait_until(lambda: fw.alert_count() >= 3, h.TICK_DEADLINE * 3, "three standing reports")
+        h.hold_for(lambda: fw.alert_count() == 3, 2.5, "no fourth report while three stand")
+        for alert in fw.alerts():
+            self.assertEqual(fw.describe_alert(alert)[:3], ("flagwatch", ["File not found."], ["OK"]))
+        main, *reports = log.toplevels()
+        self.assertEqual([t.title for t in (main, *reports)], ["Form1"] + ["flagwatch"] * 3)
+        # Each stands in front of the window that was in front before it.
+        self.assertEqual([r.parent for r in reports], [main] + reports[:2])
+        fw.write_flag(b"0")
+        fw.wait_enabled({"0"})
+        wh.dismiss_reports(fw)
+        fw.write_flag(b"1")
+        fw.wait_enabled({"1"})
+        fw.send_signal(signal.SIGTERM)
+        self.assertEndsWith(fw, 0)
+
+    def test_the_session_ends(self):
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                fw = self.start(flag=None, wait_main=False)
+                h.wait_until(fw.alerts, h.TICK_DEADLINE, "a standing report")
+                fw.send_signal(sig)
+                self.assertEndsWith(fw, 0)
+
+    def test_started_from_its_desktop_entry(self):
+        install = h.StagedInstall()
+        self.addCleanup(install.cleanup)
+        log = wh.CompositorLog()
+        fw = self.start(variant=install.path("bin", "flagwatch"), flag=b"0", launch=wh.EntryLauncher(install),
+                        wait_main=False)
+        self.assertEqual(wh.working_directory(fw.pid), fw.workdir, "where it watches Name.dat")
+        fw.wait_enabled({"0"})
+        # A dock matches the window to the entry by its application id.
+        self.assertEqual(self.main_toplevel(log).app_id + ".desktop",
+                         os.path.basename(install.desktop_entry_path(wh.APP_ID)))
+        fw.send_signal(signal.SIGTERM)
+        self.assertEndsWith(fw, 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
