@@ -57,10 +57,12 @@ class StartupFailureTest(h.FlagwatchTestCase):
                     return alerts[0] if alerts else None
 
                 alert = h.wait_until(report, h.START_DEADLINE, "the last-chance report")
-                caption, labels, buttons, active = fw.describe_alert(alert)
+                caption, labels, buttons, _active = fw.describe_alert(alert)
                 self.assertEqual(caption, "Application Error")
                 self.assertEqual(buttons, ["OK"])
-                self.assertTrue(active, "the report is the active window")
+                # The window manager activates a new window a moment after it
+                # is mapped.
+                h.wait_until(lambda: fw.describe_alert(alert)[3], 5, "the report to be the active window")
                 self.assertTrue(fw.has_icon_image(alert), "the report shows its (stop) icon")
                 self.assertEqual(len(labels), 1, labels)
                 m = REPORT.fullmatch(labels[0])
