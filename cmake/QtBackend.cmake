@@ -13,10 +13,11 @@ add_library(fw_os_posix OBJECT
 target_link_libraries(fw_os_posix PUBLIC fw_core ${CMAKE_DL_LIBS})
 
 # The Qt backend: the peers of the components, the application shell, and
-# the form descriptions as Qt resources. The timer peer is picked per build.
+# the form descriptions as Qt resources.
 add_library(fw_qt OBJECT
   src/components/qt/DialogKeys.cpp
   src/components/qt/QtButtonPeer.cpp
+  src/components/qt/QtControlPeer.cpp
   src/components/qt/QtFormPeer.cpp
   src/components/qt/QtTimerPeer.cpp
   src/components/qt/form_resource_qt.cpp
@@ -33,31 +34,23 @@ set_source_files_properties(src/Unit1.json PROPERTIES QT_RESOURCE_ALIAS TForm1.j
 # Stored uncompressed: it is small, and decompressing it would load a library.
 qt_add_resources(fw_qt forms PREFIX /forms OPTIONS --no-compress FILES src/Unit1.json)
 
+# The seams that a build may replace (tests/variants/, bench/): the timer,
+# and how the program was asked to show its window.
 add_library(fw_timer_qt OBJECT src/components/qt/timer_peer_qt.cpp)
 target_link_libraries(fw_timer_qt PRIVATE fw_core Qt6::Core)
-
 add_library(fw_show_state_posix OBJECT src/app/posix/start_show_state_posix.cpp)
 target_link_libraries(fw_show_state_posix PRIVATE fw_core)
+set(FLAGWATCH_TIMER fw_timer_qt)
+set(FLAGWATCH_START_SHOW_STATE fw_show_state_posix)
 
-# flagwatch itself, and variants that stand in for another platform: one
-# whose timers are refused, and ones that a launcher asks to start maximised
-# or minimised.
+# flagwatch_executable(NAME TIMER SHOW_STATE)
+# The program, with the timer and the start show state given, in the top of
+# the build folder.
 function(flagwatch_executable name timer show_state)
-  add_executable(${name} src/app/main.cpp)
-  target_link_libraries(${name} PRIVATE fw_core fw_os_posix fw_qt ${timer})
-  if(show_state STREQUAL "Default")
-    target_link_libraries(${name} PRIVATE fw_show_state_posix)
-  else()
-    target_sources(${name} PRIVATE src/app/start_show_state_fixed.cpp)
-    target_compile_definitions(${name} PRIVATE FLAGWATCH_START_SHOW_STATE=${show_state})
-  endif()
+  add_executable(${name} ${PROJECT_SOURCE_DIR}/src/app/main.cpp)
+  target_link_libraries(${name} PRIVATE fw_core fw_os_posix fw_qt ${timer} ${show_state})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 endfunction()
 
-flagwatch_executable(flagwatch fw_timer_qt Default)
+flagwatch_executable(flagwatch ${FLAGWATCH_TIMER} ${FLAGWATCH_START_SHOW_STATE})
 include(cmake/PackageLinux.cmake)
-
-if(BUILD_TESTING)
-  flagwatch_executable(flagwatch-refused-timer fw_timer_refused Default)
-  flagwatch_executable(flagwatch-start-maximized fw_timer_qt Maximized)
-  flagwatch_executable(flagwatch-start-minimized fw_timer_qt Minimized)
-endif()

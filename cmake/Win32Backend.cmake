@@ -4,29 +4,35 @@
 enable_language(RC)
 
 # The Win32 services that the core declares: the flag file, the program file
-# and where code lies in it, and the start show state.
+# and where code lies in it.
 add_library(fw_os_win32 OBJECT
   src/flag/flag_files_win32.cpp
   src/app/win32/code_location_win32.cpp
-  src/app/win32/program_file_win32.cpp
-  src/app/win32/start_show_state_win32.cpp)
+  src/app/win32/program_file_win32.cpp)
 target_link_libraries(fw_os_win32 PUBLIC fw_core)
 
 # The Win32 backend: the peers of the components, the application shell and
-# the message loop, form descriptions as resources. The timer peer is picked
-# per build.
+# the message loop, form descriptions as resources.
 add_library(fw_win32 OBJECT
   src/components/win32/DialogKeys.cpp
   src/components/win32/Win32ButtonPeer.cpp
+  src/components/win32/Win32ControlPeer.cpp
   src/components/win32/Win32FormPeer.cpp
+  src/components/win32/Win32TimerPeer.cpp
   src/components/win32/WindowClass.cpp
   src/components/win32/form_resource_win32.cpp
   src/app/win32/Win32ApplicationShell.cpp
   src/app/win32/text_case_win32.cpp)
 target_link_libraries(fw_win32 PUBLIC fw_core user32 gdi32)
 
-add_library(fw_timer_win32 OBJECT src/components/win32/Win32TimerPeer.cpp)
+# The seams that a build may replace (tests/variants/, bench/): the timer,
+# and how the program was asked to show its window.
+add_library(fw_timer_win32 OBJECT src/components/win32/timer_peer_win32.cpp)
 target_link_libraries(fw_timer_win32 PRIVATE fw_core)
+add_library(fw_show_state_win32 OBJECT src/app/win32/start_show_state_win32.cpp)
+target_link_libraries(fw_show_state_win32 PRIVATE fw_core)
+set(FLAGWATCH_TIMER fw_timer_win32)
+set(FLAGWATCH_START_SHOW_STATE fw_show_state_win32)
 
 # MAINICON: the picture of src/icons/MAINICON.xpm as a 32 x 32 icon in 16
 # colours.
@@ -47,17 +53,16 @@ configure_file(src/app/win32/flagwatch.rc.in ${CMAKE_BINARY_DIR}/flagwatch.rc @O
 set_source_files_properties(${CMAKE_BINARY_DIR}/flagwatch.rc PROPERTIES
   OBJECT_DEPENDS "${FLAGWATCH_ICO};${FLAGWATCH_UNIT1_JSON};${FLAGWATCH_MANIFEST}")
 
-# flagwatch.exe, and a variant whose timers are refused.
-function(flagwatch_executable name timer)
-  add_executable(${name} WIN32 src/app/main.cpp ${CMAKE_BINARY_DIR}/flagwatch.rc)
-  target_link_libraries(${name} PRIVATE fw_core fw_os_win32 fw_win32 ${timer})
+# flagwatch_executable(NAME TIMER SHOW_STATE)
+# The program, with the timer and the start show state given, in the top of
+# the build folder.
+function(flagwatch_executable name timer show_state)
+  add_executable(${name} WIN32 ${PROJECT_SOURCE_DIR}/src/app/main.cpp ${CMAKE_BINARY_DIR}/flagwatch.rc)
+  target_link_libraries(${name} PRIVATE fw_core fw_os_win32 fw_win32 ${timer} ${show_state})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
   # A release carries no symbols: the exe is a third of the size.
   target_link_options(${name} PRIVATE $<$<CONFIG:Release>:-s>)
 endfunction()
 
-flagwatch_executable(flagwatch fw_timer_win32)
+flagwatch_executable(flagwatch ${FLAGWATCH_TIMER} ${FLAGWATCH_START_SHOW_STATE})
 include(cmake/PackageWindows.cmake)
-
-if(BUILD_TESTING)
-  flagwatch_executable(flagwatch-refused-timer fw_timer_refused)
-endif()

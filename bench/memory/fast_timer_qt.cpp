@@ -9,7 +9,7 @@ namespace {
 
 class FastTimerPeer final : public TimerPeer {
 public:
-    explicit FastTimerPeer(TTimer& timer) : m_timer(timer) { }
+    explicit FastTimerPeer(TimerEvents& events) : m_timer(events) { }
 
     bool Start(std::chrono::milliseconds interval) override
     {
@@ -23,7 +23,7 @@ private:
 
 }
 
-std::unique_ptr<TimerPeer> CreateTimerPeer(TTimer& timer)
+std::unique_ptr<TimerPeer> CreateTimerPeer(TimerEvents& events)
 {
-    return std::make_unique<FastTimerPeer>(timer);
+    return std::make_unique<FastTimerPeer>(events);
 }

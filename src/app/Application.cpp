@@ -7,7 +7,7 @@
 #include "app/ProgramFile.h"
 #include "app/ReportText.h"
 #include "app/TextCase.h"
-#include "components/ComponentClasses.h"
+#include "components/ComponentRegistry.h"
 #include "components/Dispatch.h"
 #include "components/Form.h"
 
@@ -37,6 +37,7 @@ void TApplication::SetMainForm(TForm& form)
 {
     m_mainForm = &form;
     form.SetOnClose([this](TComponent*) { Terminate(); });
+    form.SetOnMinimize([this](TComponent*) { MinimizeRequested(); });
 }
 
 void TApplication::Run(StartShowState state)
@@ -47,9 +48,37 @@ void TApplication::Run(StartShowState state)
         m_mainForm->SetWindowState(TWindowState::wsMaximized);
     else if (state == StartShowState::Minimized)
         m_mainForm->SetWindowState(TWindowState::wsMinimized);
-    m_shell->ShowMainForm(*m_mainForm);
+    if (m_mainForm->WindowState() == TWindowState::wsMinimized) {
+        // Only the task-bar entry shows, minimised. The main form first
+        // appears when the entry is restored, in its normal state.
+        m_mainForm->SetWindowState(TWindowState::wsNormal);
+        m_shell->MinimizeApplication(m_mainForm->Peer());
+    } else {
+        m_shell->ShowApplication(m_mainForm->Peer());
+        m_mainForm->Show();
+    }
     if (!m_terminated)
         m_shell->Run();
+}
+
+void TApplication::CloseRequested()
+{
+    if (m_mainForm)
+        m_mainForm->CloseRequested();
+}
+
+void TApplication::MinimizeRequested()
+{
+    if (m_mainForm)
+        m_shell->MinimizeApplication(m_mainForm->Peer());
+}
+
+void TApplication::RestoreRequested()
+{
+    m_shell->RestoreApplication();
+    // The main form comes back as it was, with the focus where it was.
+    if (m_mainForm && !m_mainForm->Visible())
+        m_mainForm->Show();
 }
 
 void TApplication::Terminate()
@@ -66,13 +95,25 @@ void TApplication::HandleException(std::exception_ptr failure)
     m_shell->RunAfterHandler([this, failure] {
         if (!m_terminated) {
             try {
-                m_shell->ShowFailureReport(Title(), FailureReportText(DescribeFailure(failure).message));
+                ShowFailureReport(failure);
             } catch (...) {
                 // Even a report that could not be shown must give the program back.
             }
         }
         --m_reports;
     });
+}
+
+void TApplication::ShowFailureReport(std::exception_ptr failure)
+{
+    m_shell->CancelMouseCapture();
+    const std::unique_ptr<ActiveWindow> active = m_shell->ActiveWindowNow();
+    m_shell->ShowFailureReport(Title(), FailureReportText(DescribeFailure(failure).message),
+                               m_mainForm ? &m_mainForm->Peer() : nullptr);
+    // The window that was active before takes the keyboard again, unless
+    // the program ended while the report stood.
+    if (active && !m_terminated)
+        active->Activate();
 }
 
 void TApplication::ShowLastChanceReport(std::exception_ptr failure)

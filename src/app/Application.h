@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ApplicationShell.h"
 #include "app/StartShowState.h"
 #include "components/Component.h"
 
@@ -7,7 +8,6 @@
 #include <memory>
 #include <string>
 
-class ApplicationShell;
 class TForm;
 
 // The application object: the application title, the shell that bears it, and
@@ -18,7 +18,10 @@ class TForm;
 // above the other, at most MaxStandingReports at once: a failure that comes
 // while that many stand is not shown, since the reports already tell the user
 // what goes wrong, and polling goes on.
-class TApplication final : public TComponent {
+//
+// The main form stands for the whole application: minimising it minimises
+// the application into its task-bar entry, and closing it ends the program.
+class TApplication final : public TComponent, public ApplicationEvents {
 public:
     static constexpr int MaxStandingReports = 3;
 
@@ -46,9 +49,13 @@ public:
     void Run(StartShowState state);
     // Ends the loop: the main form was closed, or the session ends.
     void Terminate();
-    // The loop took a quit request that somebody else posted.
-    void QuitReceived() { m_terminated = true; }
     bool Terminated() const { return m_terminated; }
+
+    void CloseRequested() override;
+    void MinimizeRequested() override;
+    void RestoreRequested() override;
+    void SessionEnding() override { Terminate(); }
+    void QuitReceived() override { m_terminated = true; }
 
     // Shows a failure report, unless MaxStandingReports already stand.
     void HandleException(std::exception_ptr failure);
@@ -57,6 +64,7 @@ public:
 
 private:
     void SetMainForm(TForm& form);
+    void ShowFailureReport(std::exception_ptr failure);
 
     std::unique_ptr<ApplicationShell> m_shell;
     // Formed once from the program file; the application window bears it and

@@ -2,23 +2,20 @@
 
 #include "components/Dispatch.h"
 #include "components/Form.h"
-#include "components/Peers.h"
 #include "components/PropertyTable.h"
 
 TButton::TButton(TComponent& owner)
-    : TWinControl(owner, CreateButtonPeer(*this, ParentPeer(owner)))
+    : TWinControl(owner)
 {
-}
-
-ButtonPeer& TButton::Peer() const
-{
-    // A button is always made with a button's peer.
-    return static_cast<ButtonPeer&>(TWinControl::Peer());
+    // Made only now, when the button is whole: the peer reports to it.
+    std::unique_ptr<ButtonPeer> peer = CreateButtonPeer(*this, ParentPeer(owner));
+    m_peer = peer.get();
+    AttachPeer(std::move(peer));
 }
 
 void TButton::Press()
 {
-    Peer().Press();
+    m_peer->Press();
 }
 
 void TButton::ClickReceived()
@@ -31,7 +28,7 @@ void TButton::ClickReceived()
 
 void TButton::ActiveChanged(bool active)
 {
-    Peer().SetDefault(active);
+    m_peer->SetDefault(active);
 }
 
 void TButton::SetProperty(std::string_view name, const PropertyValue& value)

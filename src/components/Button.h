@@ -2,12 +2,10 @@
 
 #include "components/WinControl.h"
 
-class ButtonPeer;
-
 // A push button. While it is its form's active control it is the default
 // button: Enter presses it, and it is drawn with the heavy frame. Pressing it,
 // by the mouse, Space or Enter, calls OnClick.
-class TButton final : public TWinControl {
+class TButton final : public TWinControl, public ButtonEvents {
 public:
     explicit TButton(TComponent& owner);
 
@@ -16,8 +14,7 @@ public:
     // Shows the button pressed, as a click would; the click then comes back
     // through ClickReceived.
     void Press();
-    // The peer saw the button pressed.
-    void ClickReceived();
+    void ClickReceived() override;
 
     void SetProperty(std::string_view name, const PropertyValue& value) override;
 
@@ -25,7 +22,7 @@ protected:
     void ActiveChanged(bool active) override;
 
 private:
-    ButtonPeer& Peer() const;
-
+    // The same peer that the control holds, as a button's.
+    ButtonPeer* m_peer = nullptr;
     TNotifyEvent m_onClick;
 };

@@ -1,4 +1,4 @@
-#include "components/ComponentClasses.h"
+#include "components/ComponentRegistry.h"
 
 #include "components/Button.h"
 #include "components/Timer.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "components/Component.h"
-#include "components/Scaling.h"
+#include "components/Bounds.h"
 
 #include <string>
 

@@ -6,8 +6,12 @@
 // Where a failure that escapes an event handler goes. The application object
 // installs the handler that reports it; until then failures go to stderr.
 //
-// Qt must never see an exception leave one of its callbacks, so every place
-// where the component layer calls program code runs it through Dispatch().
+// No window system may see an exception leave one of its callbacks: Qt's
+// behaviour is undefined then, and unwinding through the system's own code
+// that called a window procedure is not allowed either. So every place where
+// the component layer calls program code runs it through Dispatch(), and a
+// backend catches at the edge of every callback of its own with
+// HandleFailure().
 using FailureHandler = std::function<void(std::exception_ptr)>;
 
 void SetFailureHandler(FailureHandler handler);

@@ -5,6 +5,7 @@
 #include "components/Exception.h"
 #include "components/Peers.h"
 #include "components/PropertyTable.h"
+#include "components/Scaling.h"
 #include "components/WinControl.h"
 
 #include <algorithm>
@@ -54,7 +55,15 @@ void TForm::HandleNeeded()
 void TForm::Show()
 {
     HandleNeeded();
-    m_peer->Show(m_windowState);
+    if (std::exchange(m_shown, true))
+        m_peer->ShowAgain();
+    else
+        m_peer->Show(m_windowState);
+}
+
+void TForm::Hide()
+{
+    m_peer->Hide();
 }
 
 bool TForm::Visible() const
@@ -183,6 +192,14 @@ void TForm::CloseRequested()
         if (m_onClose)
             m_onClose(this);
     });
+}
+
+bool TForm::MinimizeRequested()
+{
+    if (!m_onMinimize)
+        return false;
+    Dispatch([this] { m_onMinimize(this); });
+    return true;
 }
 
 void TForm::ScaleControls(int textHeight)

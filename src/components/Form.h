@@ -1,17 +1,13 @@
 #pragma once
 
 #include "components/Control.h"
-#include "components/Font.h"
-#include "components/Keys.h"
+#include "components/Peers.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-class FormPeer;
 class TWinControl;
-
-enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 
 // A top-level window built from a form description. Its Left, Top, Width and
 // Height are those of the whole window, frame included. Its controls stand in
@@ -24,7 +20,7 @@ enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 // The form keeps which control has the keyboard focus and decides where the
 // focus goes: on activation, when the focused control is disabled, and on the
 // keys that move it. Its peer only carries that out.
-class TForm : public TControl {
+class TForm : public TControl, public FormEvents {
 public:
     explicit TForm(TComponent& owner);
     ~TForm() override;
@@ -42,7 +38,10 @@ public:
     // Makes the window, hidden, unless it exists already.
     void HandleNeeded();
 
+    // Shows the window: the first time in its window state, afterwards as it
+    // was when it was hidden.
     void Show();
+    void Hide();
     bool Visible() const;
     TWindowState WindowState() const { return m_windowState; }
     void SetWindowState(TWindowState state) { m_windowState = state; }
@@ -57,6 +56,9 @@ public:
 
     // Called when the user asks the window to close; the window closes anyway.
     void SetOnClose(TNotifyEvent handler) { m_onClose = std::move(handler); }
+    // Called in place of the window's own minimising when the user asks for
+    // it, for a window that stands for more than itself.
+    void SetOnMinimize(TNotifyEvent handler) { m_onMinimize = std::move(handler); }
 
     const TFont& Font() const { return m_font; }
     // The text height that the controls are laid out for.
@@ -64,12 +66,10 @@ public:
     // Re-lays the controls for another text height.
     void ScaleControls(int textHeight);
 
-    // What the peer reports: the window became the active one; the user asked
-    // to close it; a key that may move the focus, before anything else sees
-    // it. True when the key was used up here.
-    void ActivationReceived();
-    void CloseRequested();
-    bool DialogKeyReceived(TDialogKey key, TShiftState shift);
+    void ActivationReceived() override;
+    void CloseRequested() override;
+    bool MinimizeRequested() override;
+    bool DialogKeyReceived(TDialogKey key, TShiftState shift) override;
 
     void SetProperty(std::string_view name, const PropertyValue& value) override;
     void Loaded() override;
@@ -90,8 +90,10 @@ private:
 
     std::unique_ptr<FormPeer> m_peer;
     bool m_handleCreated = false;
+    bool m_shown = false;
     TWinControl* m_activeControl = nullptr;
     TNotifyEvent m_onClose;
+    TNotifyEvent m_onMinimize;
     TWindowState m_windowState = TWindowState::wsNormal;
     TFont m_font;
     int m_pixelsPerInch = 96;

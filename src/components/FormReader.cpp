@@ -3,7 +3,7 @@
 // properties; nested objects group sub-properties ("Font": {"Height": -11}
 // sets Font.Height); "components" lists the owned components in the order in
 // which they are created. Properties are applied in the order written.
-#include "components/ComponentClasses.h"
+#include "components/ComponentRegistry.h"
 #include "components/Exception.h"
 #include "components/Form.h"
 #include "components/FormResource.h"

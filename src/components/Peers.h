@@ -1,28 +1,89 @@
 #pragma once
 
-// The seams between the components and a window system. Every component that
-// shows something on screen owns one peer, made by the backend that the build
-// links in (qt/ or win32/; tests link a recording fake). The components decide
-// what happens; a peer only carries it out and reports what the user did back
-// through the component's public "...Received" and "...Requested" calls.
+// The seam between the components and a window system, both ways.
+//
+// Down: every component that shows something owns one peer, made by the
+// factories of the backend that the build links in (qt/ or win32/; the core's
+// tests link a recording fake). The component decides what happens; its peer
+// carries that out and keeps every value it is given, also those given before
+// its native window exists. A peer never reads a component back.
+//
+// Up: a peer tells its component what the user or the window system did
+// through the component's events interface, and through nothing else. It
+// decides nothing: where the focus goes, what a key does and what a click
+// means are the component's business.
+//
+// A backend sees no more of the core than this header, the value types that
+// it carries, Dispatch.h (failures at the edge of a callback) and Exception.h
+// (what a peer raises when the window system refuses it something).
+
+#include "components/Bounds.h"
+#include "components/Font.h"
+#include "components/Keys.h"
+#include "components/WindowState.h"
 
 #include <chrono>
 #include <memory>
 #include <string>
 
-struct Bounds;
-struct TFont;
-enum class TWindowState;
-class TButton;
-class TForm;
-class TTimer;
+// ---- Up: what peers report.
+
+// A form's window.
+class FormEvents {
+public:
+    // The window became the active one.
+    virtual void ActivationReceived() = 0;
+    // The user asked to close the window: its close box, Alt+F4, its menu.
+    virtual void CloseRequested() = 0;
+    // The user asked to minimise the window. True when that was taken care
+    // of here; false lets the window minimise itself.
+    virtual bool MinimizeRequested() = 0;
+    // A key that may move the focus or press a control, pressed anywhere in
+    // the window, before anything else sees it. True when it was used up.
+    virtual bool DialogKeyReceived(TDialogKey key, TShiftState shift) = 0;
+
+protected:
+    ~FormEvents() = default;
+};
+
+// A control on a form.
+class ControlEvents {
+public:
+    // The control took the keyboard focus, say because the user clicked it.
+    virtual void FocusReceived() = 0;
+
+protected:
+    ~ControlEvents() = default;
+};
+
+class ButtonEvents : public virtual ControlEvents {
+public:
+    // The button was pressed: clicked, Space, or Press() below.
+    virtual void ClickReceived() = 0;
+
+protected:
+    ~ButtonEvents() = default;
+};
+
+// The window system's timer. Each expiry comes through the event loop on the
+// main thread; expiries not taken in time merge into one.
+class TimerEvents {
+public:
+    virtual void Expired() = 0;
+
+protected:
+    ~TimerEvents() = default;
+};
+
+// ---- Down: what peers carry out.
 
 class FormPeer {
 public:
     virtual ~FormPeer() = default;
 
-    // Makes the window, hidden, known to other programs by `className`. Called
-    // before the first control is made on it.
+    // Makes the window, hidden, known to other programs by `className`, with
+    // the bounds, caption and font given so far. Called before the first
+    // control is made on it.
     virtual void CreateHandle(const std::string& className) = 0;
     // The outer rectangle, frame included, in screen coordinates.
     virtual void SetBounds(const Bounds& outer) = 0;
@@ -36,7 +97,10 @@ public:
     // How far the controls reach into the client area: a smaller client area
     // shows scroll bars.
     virtual void SetScrollRange(int right, int bottom) = 0;
+    // Shows the window for the first time, in `state`.
     virtual void Show(TWindowState state) = 0;
+    // Shows the hidden window again as it was when it was hidden, active.
+    virtual void ShowAgain() = 0;
     virtual void Hide() = 0;
     virtual bool IsVisible() const = 0;
     // Whether the window is the active one, the one that takes the keyboard.
@@ -53,25 +117,23 @@ public:
     // The place in the client area, before any scrolling.
     virtual void SetBounds(const Bounds& bounds) = 0;
     virtual void SetCaption(const std::string& caption) = 0;
-    // A disabled button is drawn greyed and takes no input. Nothing else
-    // changes here: what becomes of the focus is the form's decision.
+    // A disabled control is drawn greyed and takes no input. Nothing else
+    // changes: where the focus goes is the form's decision, made already.
     virtual void SetEnabled(bool enabled) = 0;
     virtual void SetVisible(bool visible) = 0;
     virtual void SetTabStop(bool tabStop) = 0;
     virtual void Focus() = 0;
 };
 
-class ButtonPeer : public ControlPeer {
+class ButtonPeer : public virtual ControlPeer {
 public:
     // The heavy frame of the button that Enter presses.
     virtual void SetDefault(bool isDefault) = 0;
-    // Shows the button pressed and released, as a click would, and reports the
-    // click back through TButton::ClickReceived().
+    // Shows the button pressed and released, as a click would; the click
+    // then comes back through ButtonEvents::ClickReceived().
     virtual void Press() = 0;
 };
 
-// The window system's periodic timer. Each expiry reaches TTimer::Expired()
-// through the event loop on the main thread; expiries not taken in time merge.
 class TimerPeer {
 public:
     virtual ~TimerPeer() = default;
@@ -82,6 +144,7 @@ public:
     virtual void Stop() = 0;
 };
 
-std::unique_ptr<FormPeer> CreateFormPeer(TForm& form);
-std::unique_ptr<ButtonPeer> CreateButtonPeer(TButton& button, FormPeer& form);
-std::unique_ptr<TimerPeer> CreateTimerPeer(TTimer& timer);
+// The backend's factories. A control stands on the form whose peer is given.
+std::unique_ptr<FormPeer> CreateFormPeer(FormEvents& events);
+std::unique_ptr<ButtonPeer> CreateButtonPeer(ButtonEvents& events, FormPeer& form);
+std::unique_ptr<TimerPeer> CreateTimerPeer(TimerEvents& events);

@@ -3,16 +3,7 @@
 // The arithmetic that fits a form laid out at one text size to another. It has
 // no toolkit in it, so the rule can be checked on its own.
 
-struct Bounds {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-
-    int Right() const { return left + width; }
-    int Bottom() const { return top + height; }
-    friend bool operator==(const Bounds&, const Bounds&) = default;
-};
+#include "components/Bounds.h"
 
 // value * numerator / denominator, rounded to the nearest integer with halves
 // rounded away from zero.

@@ -3,7 +3,6 @@
 #include "components/Dispatch.h"
 #include "components/Exception.h"
 #include "components/Form.h"
-#include "components/Peers.h"
 #include "components/PropertyTable.h"
 
 TTimer::TTimer(TComponent& owner)

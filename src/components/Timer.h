@@ -1,18 +1,17 @@
 #pragma once
 
 #include "components/Component.h"
+#include "components/Peers.h"
 
 #include <chrono>
 #include <memory>
-
-class TimerPeer;
 
 // Calls OnTimer once per interval on the thread that runs the event loop, while
 // it is enabled, has a non-zero interval and has a handler. Any change of those
 // three re-arms it; a refused timer raises EOutOfResources. A failure that
 // escapes OnTimer is handed to the failure handler and the timer runs on.
 // Freeing the timer stops it, so no call comes after that.
-class TTimer final : public TComponent {
+class TTimer final : public TComponent, public TimerEvents {
 public:
     explicit TTimer(TComponent& owner);
     ~TTimer() override;
@@ -24,8 +23,7 @@ public:
     void SetOnTimer(TNotifyEvent handler);
     TimerPeer& Peer() const { return *m_peer; }
 
-    // The peer's timer has expired.
-    void Expired();
+    void Expired() override;
 
     void SetProperty(std::string_view name, const PropertyValue& value) override;
 

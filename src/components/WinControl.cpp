@@ -2,7 +2,6 @@
 
 #include "components/Exception.h"
 #include "components/Form.h"
-#include "components/Peers.h"
 #include "components/PropertyTable.h"
 
 namespace {
@@ -23,10 +22,9 @@ FormPeer& TWinControl::ParentPeer(TComponent& owner)
     return form.Peer();
 }
 
-TWinControl::TWinControl(TComponent& owner, std::unique_ptr<ControlPeer> peer)
+TWinControl::TWinControl(TComponent& owner)
     : TControl(&owner)
     , m_form(FormOf(owner))
-    , m_peer(std::move(peer))
     , m_tabOrder(static_cast<int>(m_form.Controls().size()))
 {
 }

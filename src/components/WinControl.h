@@ -1,19 +1,19 @@
 #pragma once
 
 #include "components/Control.h"
+#include "components/Peers.h"
 
 #include <memory>
 
-class ControlPeer;
-class FormPeer;
 class TForm;
 
 // A control with a window of its own on a form: it can be enabled or disabled,
 // shown or hidden, and take the keyboard focus in tab order. Its owner is the
-// form it stands on. Its peer shows it; the state is kept here alone.
-class TWinControl : public TControl {
+// form it stands on. Its peer shows it; the state is kept here alone. A
+// subclass makes the peer of its kind once it is whole, and attaches it.
+class TWinControl : public TControl, public virtual ControlEvents {
 public:
-    TWinControl(TComponent& owner, std::unique_ptr<ControlPeer> peer);
+    explicit TWinControl(TComponent& owner);
     ~TWinControl() override;
 
     TForm& Form() const { return m_form; }
@@ -34,8 +34,7 @@ public:
     // Visible, enabled and a tab stop: a control the focus may move to.
     bool CanFocus() const { return m_visible && m_enabled && m_tabStop; }
 
-    // The peer took the keyboard focus, say because the user clicked it.
-    void FocusReceived();
+    void FocusReceived() override;
 
     void SetProperty(std::string_view name, const PropertyValue& value) override;
 
@@ -44,6 +43,7 @@ protected:
     // The peer of the form that `owner` is, its window made, for a new
     // control's peer to stand in.
     static FormPeer& ParentPeer(TComponent& owner);
+    void AttachPeer(std::unique_ptr<ControlPeer> peer) { m_peer = std::move(peer); }
 
     // The form made this control its active one, or stopped doing so.
     virtual void ActiveChanged(bool /*active*/) { }

@@ -5,9 +5,9 @@
 #include <span>
 #include <string>
 
-// The flag reader's only way to the operating system. A platform supplies one
-// implementation (flag_files_posix.cpp here); tests substitute their own to make
-// a read or a close fail on demand.
+// The flag reader's only way to the operating system. Each platform supplies
+// one implementation (flag_files_posix.cpp, flag_files_win32.cpp); tests
+// substitute their own to make a read or a close fail on demand.
 //
 // Every operation returns 0 on success or a Win32-numbered error code (IOCode).
 // None of them throws and none of them may block: a tick must end at once

@@ -4,7 +4,7 @@
 // classes registered, and every failure that reaches the dispatch recorded.
 
 #include "FakeBackend.h"
-#include "components/ComponentClasses.h"
+#include "components/ComponentRegistry.h"
 #include "components/Dispatch.h"
 #include "components/Exception.h"
 

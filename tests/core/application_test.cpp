@@ -5,9 +5,11 @@
 #include "Unit1.h"
 #include "app/Application.h"
 #include "app/ProgramFile.h"
+#include "components/Button.h"
 #include "components/Form.h"
 #include "components/Timer.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 
@@ -112,6 +114,34 @@ TEST_F(Applications, NothingIsReportedOnceTerminated)
     EXPECT_TRUE(application->Terminated());
 }
 
+TEST_F(Applications, AReportGivesTheKeyboardBackUnlessTheProgramEndedMeanwhile)
+{
+    for (const bool endsMeanwhile : { false, true }) {
+        SCOPED_TRACE(endsMeanwhile ? "the program ends while the report stands" : "the report is dismissed");
+        Form1 = nullptr;
+        m_application.reset();
+        m_application = std::make_unique<TApplication>();
+        application = m_application.get();
+        shell = &FakeShellOf(*application);
+        application->CreateForm(Form1);
+        application->Run(StartShowState::Default);
+        FakePeerOf(*Form1).Activate();
+        FakePeerOf(*Form1->Button2).Click();
+        shell->answerReport = [&] {
+            // The report is the active window while it stands.
+            FakePeerOf(*Form1).Deactivate();
+            if (endsMeanwhile)
+                application->Terminate();
+        };
+        Fail("File not found");
+        shell->RunPending();
+        ASSERT_EQ(shell->reports.size(), 1u);
+        EXPECT_EQ(shell->mouseCaptureCancels, 1) << "a mouse operation in progress was ended first";
+        EXPECT_EQ(FakePeerOf(*Form1).IsActive(), !endsMeanwhile);
+        EXPECT_EQ(FakePeerOf(*Form1->Button2).HasFocus(), !endsMeanwhile) << "the focus where it was";
+    }
+}
+
 TEST_F(Applications, ClosingTheMainFormTerminates)
 {
     application->CreateForm(Form1);
@@ -125,6 +155,10 @@ TEST_F(Applications, ClosingTheMainFormTerminates)
 struct ShowCase {
     const char* name;
     StartShowState requested;
+    // What shows at first: the task-bar entry, and the main form or not.
+    FakeShell::Entry entry;
+    bool formShown;
+    // The state the main form first shows in, now or once it is restored.
     TWindowState shown;
 };
 
@@ -134,15 +168,45 @@ TEST_P(StartShowStates, DecideHowTheMainFormIsFirstShown)
 {
     application->CreateForm(Form1);
     application->Run(GetParam().requested);
+    EXPECT_EQ(shell->entry, GetParam().entry);
+    EXPECT_EQ(Form1->Visible(), GetParam().formShown);
+    if (!GetParam().formShown) {
+        // Restoring the entry shows the main form for the first time.
+        shell->RestoreEntry();
+        EXPECT_EQ(shell->entry, FakeShell::Entry::Shown);
+        EXPECT_TRUE(Form1->Visible());
+    }
     EXPECT_EQ(Form1->WindowState(), GetParam().shown);
-    EXPECT_TRUE(Form1->Visible());
+    ASSERT_FALSE(Fakes().journal.empty());
+    EXPECT_EQ(Fakes().journal.front(), "Form1.Show(" + std::to_string(static_cast<int>(GetParam().shown)) + ")");
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, StartShowStates,
-                         ::testing::Values(ShowCase { "default", StartShowState::Default, TWindowState::wsNormal },
-                                           ShowCase { "maximized", StartShowState::Maximized, TWindowState::wsMaximized },
-                                           ShowCase { "minimized", StartShowState::Minimized, TWindowState::wsMinimized }),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Requests, StartShowStates,
+    ::testing::Values(
+        ShowCase { "default", StartShowState::Default, FakeShell::Entry::Shown, true, TWindowState::wsNormal },
+        ShowCase { "maximized", StartShowState::Maximized, FakeShell::Entry::Shown, true, TWindowState::wsMaximized },
+        ShowCase { "minimized", StartShowState::Minimized, FakeShell::Entry::Minimized, false, TWindowState::wsNormal }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Applications, MinimisingTheMainFormMinimisesTheApplication)
+{
+    application->CreateForm(Form1);
+    application->Run(StartShowState::Default);
+    FakePeerOf(*Form1).Activate();
+    FakePeerOf(*Form1->Button2).Click();
+    FakePeerOf(*Form1).Minimize();
+    EXPECT_EQ(shell->entry, FakeShell::Entry::Minimized);
+    EXPECT_FALSE(Form1->Visible());
+    // Restored, it comes back as it was, with the focus where it was.
+    shell->RestoreEntry();
+    EXPECT_TRUE(Form1->Visible());
+    EXPECT_TRUE(FakePeerOf(*Form1->Button2).HasFocus());
+    EXPECT_EQ(std::count(Fakes().journal.begin(), Fakes().journal.end(), "Form1.ShowAgain"), 1);
+    // Close on the entry closes the main form, which ends the program.
+    shell->CloseEntry();
+    EXPECT_TRUE(application->Terminated());
+}
 
 TEST_F(Applications, TheLastChanceReportNamesWhereTheFailureWasRaised)
 {

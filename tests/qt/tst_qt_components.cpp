@@ -3,10 +3,10 @@
 // kept out of the form's decisions.
 #include "FailureRecorder.h"
 #include "TestForms.h"
-#include "components/ComponentClasses.h"
+#include "components/ComponentRegistry.h"
 #include "components/Exception.h"
 #include "components/Timer.h"
-#include "components/qt/QtPeers.h"
+#include "Widgets.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,10 +3,10 @@
 #include "FailureRecorder.h"
 #include "Unit1.h"
 #include "components/Button.h"
-#include "components/ComponentClasses.h"
+#include "components/ComponentRegistry.h"
 #include "components/Peers.h"
 #include "components/Timer.h"
-#include "components/qt/QtPeers.h"
+#include "Widgets.h"
 #include "flag/InOutError.h"
 
 #include <QDir>

@@ -5,6 +5,7 @@
 #include "components/Button.h"
 #include "components/Form.h"
 #include "components/FormResource.h"
+#include "components/Scaling.h"
 #include "components/Timer.h"
 
 #include <algorithm>
@@ -29,8 +30,9 @@ FakeWindowSystem& Fakes()
 
 // ---- forms
 
-FakeFormPeer::FakeFormPeer(TForm& form)
-    : m_form(form)
+FakeFormPeer::FakeFormPeer(FormEvents& events)
+    : m_events(events)
+    , m_form(static_cast<const TForm&>(events))
 {
     ++Fakes().livePeers;
 }
@@ -47,7 +49,14 @@ FakeFormPeer::~FakeFormPeer()
 void FakeFormPeer::Activate()
 {
     Fakes().activeForm = this;
-    m_form.ActivationReceived();
+    m_events.ActivationReceived();
+}
+
+void FakeFormPeer::Minimize()
+{
+    // Unless the form takes care of it, the window minimises on its own.
+    if (!m_events.MinimizeRequested())
+        Hide();
 }
 
 void FakeFormPeer::Deactivate()
@@ -79,9 +88,17 @@ void FakeFormPeer::Show(TWindowState state)
     Fakes().journal.push_back(m_form.Name() + ".Show(" + std::to_string(static_cast<int>(state)) + ")");
 }
 
+void FakeFormPeer::ShowAgain()
+{
+    m_visible = true;
+    Fakes().journal.push_back(m_form.Name() + ".ShowAgain");
+    Activate();
+}
+
 void FakeFormPeer::Hide()
 {
     m_visible = false;
+    Deactivate();
 }
 
 void FakeFormPeer::FocusWindow()
@@ -90,9 +107,9 @@ void FakeFormPeer::FocusWindow()
     Fakes().journal.push_back(m_form.Name() + ".FocusWindow");
 }
 
-std::unique_ptr<FormPeer> CreateFormPeer(TForm& form)
+std::unique_ptr<FormPeer> CreateFormPeer(FormEvents& events)
 {
-    return std::make_unique<FakeFormPeer>(form);
+    return std::make_unique<FakeFormPeer>(events);
 }
 
 FakeFormPeer& FakePeerOf(const TForm& form)
@@ -102,8 +119,9 @@ FakeFormPeer& FakePeerOf(const TForm& form)
 
 // ---- buttons
 
-FakeButtonPeer::FakeButtonPeer(TButton& button)
-    : m_button(button)
+FakeButtonPeer::FakeButtonPeer(ButtonEvents& events)
+    : m_events(events)
+    , m_button(static_cast<const TButton&>(events))
 {
     ++Fakes().livePeers;
 }
@@ -125,7 +143,7 @@ void FakeButtonPeer::Click()
     if (!m_enabled || !m_visible)
         return;
     Focus();
-    m_button.ClickReceived();
+    m_events.ClickReceived();
 }
 
 void FakeButtonPeer::SetEnabled(bool enabled)
@@ -139,7 +157,7 @@ void FakeButtonPeer::Focus()
     Fakes().focus = this;
     Log("Focus");
     // The window system tells the control, as a real one would.
-    m_button.FocusReceived();
+    m_events.FocusReceived();
 }
 
 void FakeButtonPeer::SetDefault(bool isDefault)
@@ -150,23 +168,23 @@ void FakeButtonPeer::SetDefault(bool isDefault)
 void FakeButtonPeer::Press()
 {
     Log("Press");
-    m_button.ClickReceived();
+    m_events.ClickReceived();
 }
 
-std::unique_ptr<ButtonPeer> CreateButtonPeer(TButton& button, FormPeer&)
+std::unique_ptr<ButtonPeer> CreateButtonPeer(ButtonEvents& events, FormPeer&)
 {
-    return std::make_unique<FakeButtonPeer>(button);
+    return std::make_unique<FakeButtonPeer>(events);
 }
 
 FakeButtonPeer& FakePeerOf(const TWinControl& control)
 {
-    return static_cast<FakeButtonPeer&>(control.Peer());
+    return dynamic_cast<FakeButtonPeer&>(control.Peer());
 }
 
 // ---- timers
 
-FakeTimerPeer::FakeTimerPeer(TTimer& timer)
-    : m_timer(timer)
+FakeTimerPeer::FakeTimerPeer(TimerEvents& events)
+    : m_events(events)
 {
     ++Fakes().livePeers;
 }
@@ -181,7 +199,7 @@ FakeTimerPeer::~FakeTimerPeer()
 void FakeTimerPeer::Expire()
 {
     if (m_running)
-        m_timer.Expired();
+        m_events.Expired();
 }
 
 bool FakeTimerPeer::Start(std::chrono::milliseconds interval)
@@ -200,9 +218,9 @@ void FakeTimerPeer::Stop()
     m_running = false;
 }
 
-std::unique_ptr<TimerPeer> CreateTimerPeer(TTimer& timer)
+std::unique_ptr<TimerPeer> CreateTimerPeer(TimerEvents& events)
 {
-    return std::make_unique<FakeTimerPeer>(timer);
+    return std::make_unique<FakeTimerPeer>(events);
 }
 
 FakeTimerPeer& FakePeerOf(const TTimer& timer)
@@ -221,12 +239,36 @@ void FakeShell::RunPending()
     }
 }
 
-void FakeShell::ShowMainForm(TForm& form)
+void FakeShell::MinimizeApplication(FormPeer& mainForm)
 {
-    form.Show();
+    // The main window goes with the application into its entry.
+    mainForm.Hide();
+    entry = Entry::Minimized;
 }
 
-void FakeShell::ShowFailureReport(const std::string& caption, const std::string& text)
+namespace {
+
+class FakeActiveWindow final : public ActiveWindow {
+public:
+    explicit FakeActiveWindow(FakeFormPeer* form) : m_form(form) { }
+    void Activate() override
+    {
+        if (m_form && m_form->IsVisible())
+            m_form->Activate();
+    }
+
+private:
+    FakeFormPeer* m_form;
+};
+
+}
+
+std::unique_ptr<ActiveWindow> FakeShell::ActiveWindowNow()
+{
+    return std::make_unique<FakeActiveWindow>(Fakes().activeForm);
+}
+
+void FakeShell::ShowFailureReport(const std::string& caption, const std::string& text, FormPeer*)
 {
     reports.push_back({ caption, text });
     ++standing;
@@ -239,9 +281,9 @@ void FakeShell::ShowFailureReport(const std::string& caption, const std::string&
         answerReport();
 }
 
-std::unique_ptr<ApplicationShell> CreateApplicationShell(TApplication&)
+std::unique_ptr<ApplicationShell> CreateApplicationShell(ApplicationEvents& events)
 {
-    return std::make_unique<FakeShell>();
+    return std::make_unique<FakeShell>(events);
 }
 
 FakeShell& FakeShellOf(const TApplication& application)

@@ -2,12 +2,12 @@
 
 // A backend for the core's tests: it shows nothing, writes down what the core
 // told it, and lets a test play the user and the window system: activate a
-// form, press keys, click, let a timer expire, answer reports.
+// form, press keys, click, let a timer expire, answer reports. Like the
+// backends that ship, its peers keep what they are given and report through
+// the components' events interfaces alone.
 
 #include "app/ApplicationShell.h"
-#include "components/Font.h"
 #include "components/Peers.h"
-#include "components/Scaling.h"
 
 #include <deque>
 #include <functional>
@@ -16,6 +16,9 @@
 #include <vector>
 
 class TApplication;
+class TButton;
+class TForm;
+class TTimer;
 class TWinControl;
 class FakeFormPeer;
 
@@ -45,10 +48,9 @@ FakeWindowSystem& Fakes();
 
 class FakeFormPeer final : public FormPeer {
 public:
-    explicit FakeFormPeer(TForm& form);
+    explicit FakeFormPeer(FormEvents& events);
     ~FakeFormPeer() override;
 
-    TForm& Form() const { return m_form; }
     const std::string& ClassName() const { return m_className; }
     const Bounds& OuterBounds() const { return m_bounds; }
     const std::string& Caption() const { return m_caption; }
@@ -60,6 +62,9 @@ public:
     // The user activates the window, or another one.
     void Activate();
     void Deactivate();
+    // The user asks to close the window, or to minimise it.
+    void Close() { m_events.CloseRequested(); }
+    void Minimize();
 
     void CreateHandle(const std::string& className) override;
     void SetBounds(const Bounds& outer) override { m_bounds = outer; }
@@ -69,13 +74,16 @@ public:
     int ScreenDensity() const override { return Fakes().screenDensity; }
     void SetScrollRange(int right, int bottom) override;
     void Show(TWindowState state) override;
+    void ShowAgain() override;
     void Hide() override;
     bool IsVisible() const override { return m_visible; }
     bool IsActive() const override { return Fakes().activeForm == this; }
     void FocusWindow() override;
 
 private:
-    TForm& m_form;
+    FormEvents& m_events;
+    // The form, for its name in the journal only.
+    const TForm& m_form;
     std::string m_className;
     Bounds m_bounds;
     std::string m_caption;
@@ -87,7 +95,7 @@ private:
 
 class FakeButtonPeer final : public ButtonPeer {
 public:
-    explicit FakeButtonPeer(TButton& button);
+    explicit FakeButtonPeer(ButtonEvents& events);
     ~FakeButtonPeer() override;
 
     const Bounds& BoundsRect() const { return m_bounds; }
@@ -110,7 +118,9 @@ public:
 private:
     void Log(const std::string& what) const;
 
-    TButton& m_button;
+    ButtonEvents& m_events;
+    // The button, for its name in the journal only.
+    const TButton& m_button;
     Bounds m_bounds;
     bool m_enabled = true;
     bool m_visible = true;
@@ -119,7 +129,7 @@ private:
 
 class FakeTimerPeer final : public TimerPeer {
 public:
-    explicit FakeTimerPeer(TTimer& timer);
+    explicit FakeTimerPeer(TimerEvents& events);
     ~FakeTimerPeer() override;
 
     bool Running() const { return m_running; }
@@ -134,7 +144,7 @@ public:
     void Stop() override;
 
 private:
-    TTimer& m_timer;
+    TimerEvents& m_events;
     bool m_running = false;
     std::chrono::milliseconds m_interval { 0 };
     std::vector<std::string> m_calls;
@@ -144,9 +154,11 @@ FakeFormPeer& FakePeerOf(const TForm& form);
 FakeButtonPeer& FakePeerOf(const TWinControl& control);
 FakeTimerPeer& FakePeerOf(const TTimer& timer);
 
-// The application's side. Reports are answered by `answerReport`, which runs
-// while the report stands (by default it returns at once, as a user pressing
-// OK); actions to run after a handler wait in a queue until RunPending().
+// The application's side, with an application window of its own that bears
+// the task-bar entry, as on Win32. Reports are answered by `answerReport`,
+// which runs while the report stands (by default it returns at once, as a
+// user pressing OK); actions to run after a handler wait in a queue until
+// RunPending().
 class FakeShell final : public ApplicationShell {
 public:
     struct Report {
@@ -154,7 +166,12 @@ public:
         std::string text;
     };
 
+    explicit FakeShell(ApplicationEvents& events) : m_events(events) { }
+
     std::string title;
+    // The task-bar entry: not there, there, or there and minimised.
+    enum class Entry { None, Shown, Minimized } entry = Entry::None;
+    int mouseCaptureCancels = 0;
     std::vector<Report> reports;
     std::vector<Report> lastChanceReports;
     int standing = 0;
@@ -165,17 +182,28 @@ public:
 
     // Runs what waits to run after a handler, and what that queues in turn.
     void RunPending();
+    // The user closes, minimises or restores the task-bar entry.
+    void CloseEntry() { m_events.CloseRequested(); }
+    void MinimizeEntry() { m_events.MinimizeRequested(); }
+    void RestoreEntry() { m_events.RestoreRequested(); }
 
     void SetTitle(const std::string& title) override { this->title = title; }
-    void ShowMainForm(TForm& form) override;
+    void ShowApplication(FormPeer&) override { entry = Entry::Shown; }
+    void MinimizeApplication(FormPeer& mainForm) override;
+    void RestoreApplication() override { entry = Entry::Shown; }
     void Run() override { RunPending(); }
     void Quit() override { ++quitRequests; }
     void RunAfterHandler(std::function<void()> action) override { pending.push_back(std::move(action)); }
-    void ShowFailureReport(const std::string& caption, const std::string& text) override;
+    void CancelMouseCapture() override { ++mouseCaptureCancels; }
+    std::unique_ptr<ActiveWindow> ActiveWindowNow() override;
+    void ShowFailureReport(const std::string& caption, const std::string& text, FormPeer* mainForm) override;
     void ShowLastChanceReport(const std::string& caption, const std::string& text) override
     {
         lastChanceReports.push_back({ caption, text });
     }
+
+private:
+    ApplicationEvents& m_events;
 };
 
 FakeShell& FakeShellOf(const TApplication& application);

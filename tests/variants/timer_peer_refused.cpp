@@ -13,7 +13,7 @@ public:
 
 }
 
-std::unique_ptr<TimerPeer> CreateTimerPeer(TTimer&)
+std::unique_ptr<TimerPeer> CreateTimerPeer(TimerEvents&)
 {
     return std::make_unique<RefusedTimerPeer>();
 }

@@ -1,10 +1,8 @@
-#include "app/Application.h"
 #include "app/ApplicationShell.h"
 #include "app/qt/SessionEnd.h"
 #include "app/qt/WindowSystem.h"
 #include "components/Dispatch.h"
-#include "components/Form.h"
-#include "components/qt/QtPeers.h"
+#include "components/qt/QtFormPeer.h"
 #include "icons/MAINICON.xpm"
 
 #include <QAbstractButton>
@@ -78,23 +76,40 @@ void ShowStopBox(const std::string& caption, const std::string& text, std::optio
     box.exec();
 }
 
+// A window that was active, if it is still shown by the time it is wanted.
+class QtActiveWindow final : public ActiveWindow {
+public:
+    explicit QtActiveWindow(QWidget* window) : m_window(window) { }
+
+    void Activate() override
+    {
+        if (m_window && m_window->isVisible())
+            m_window->activateWindow();
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
+
 // The application on Qt: the toolkit's application with no arguments given to
 // it, and an unmapped application window that bears the title. Reports block
 // the program's windows rather than disable them, so that the buttons keep
 // showing their true states, also to screen readers.
 class QtApplicationShell final : public ApplicationShell {
 public:
-    explicit QtApplicationShell(TApplication& application)
-        : m_application(application)
+    explicit QtApplicationShell(ApplicationEvents& events)
+        : m_events(events)
     {
         // Positions and sizes are laid out in device pixels and scaled to the
         // screen by the forms themselves; the toolkit must not scale them again.
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
         PreferX11WhereReachable();
+        HoldSessionEndSignals();
         // The program takes no arguments, so the toolkit is given none to parse.
         m_argv[0] = m_programName.data();
         m_qt = std::make_unique<GuardedApplication>(m_argc, m_argv);
         EndWithTheDisplay();
+        WatchSessionEnd([this] { m_events.SessionEnding(); });
         // On Wayland the windows bear the desktop entry's id, by which a dock
         // finds the launcher's icon and name and groups them under it.
         QGuiApplication::setDesktopFileName(QStringLiteral(FLAGWATCH_APP_ID));
@@ -113,18 +128,24 @@ public:
         m_applicationWindow->setWindowTitle(text);
     }
 
-    void ShowMainForm(TForm& form) override
+    // The application window is never mapped: a task bar names the program
+    // by the main window's icon name instead, and shows the main window
+    // itself as the program's entry.
+    void ShowApplication(FormPeer& mainForm) override
     {
-        // A task bar names the program by the main window's icon name.
-        WindowOf(form).setWindowIconText(m_applicationWindow->windowTitle());
-        form.Show();
+        WindowOf(mainForm).setWindowIconText(m_applicationWindow->windowTitle());
     }
 
-    void Run() override
+    void MinimizeApplication(FormPeer& mainForm) override
     {
-        WatchSessionEnd([this] { m_application.Terminate(); });
-        QApplication::exec();
+        ShowApplication(mainForm);
+        mainForm.Show(TWindowState::wsMinimized);
     }
+
+    // The window manager restores the main window itself.
+    void RestoreApplication() override { }
+
+    void Run() override { QApplication::exec(); }
 
     void Quit() override
     {
@@ -140,14 +161,20 @@ public:
         QMetaObject::invokeMethod(m_qt.get(), std::move(action), Qt::QueuedConnection);
     }
 
-    void ShowFailureReport(const std::string& caption, const std::string& text) override
+    void CancelMouseCapture() override
     {
         if (QWidget* grabber = QWidget::mouseGrabber())
             grabber->releaseMouse();
-        const QPointer<QWidget> previouslyActive = QApplication::activeWindow();
-        ShowStopBox(caption, text, m_okIcon, WindowSystemGroupsWindows() ? nullptr : ReportParent());
-        if (previouslyActive && previouslyActive->isVisible() && !m_application.Terminated())
-            previouslyActive->activateWindow();
+    }
+
+    std::unique_ptr<ActiveWindow> ActiveWindowNow() override
+    {
+        return std::make_unique<QtActiveWindow>(QApplication::activeWindow());
+    }
+
+    void ShowFailureReport(const std::string& caption, const std::string& text, FormPeer* mainForm) override
+    {
+        ShowStopBox(caption, text, m_okIcon, WindowSystemGroupsWindows() ? nullptr : ReportParent(mainForm));
     }
 
     void ShowLastChanceReport(const std::string& caption, const std::string& text) override
@@ -158,15 +185,14 @@ public:
 private:
     // The window that a report stands in front of: the newest report, or the
     // main window under the first one.
-    QWidget* ReportParent() const
+    static QWidget* ReportParent(FormPeer* mainForm)
     {
         if (QWidget* report = QApplication::activeModalWidget())
             return report;
-        const TForm* mainForm = m_application.MainForm();
         return mainForm ? &WindowOf(*mainForm) : nullptr;
     }
 
-    TApplication& m_application;
+    ApplicationEvents& m_events;
     int m_argc = 1;
     std::string m_programName = "flagwatch";
     char* m_argv[2] {};
@@ -178,7 +204,7 @@ private:
 
 }
 
-std::unique_ptr<ApplicationShell> CreateApplicationShell(TApplication& application)
+std::unique_ptr<ApplicationShell> CreateApplicationShell(ApplicationEvents& events)
 {
-    return std::make_unique<QtApplicationShell>(application);
+    return std::make_unique<QtApplicationShell>(events);
 }

@@ -4,37 +4,42 @@
 #include <QSocketNotifier>
 
 #include <csignal>
-#include <sys/socket.h>
+#include <pthread.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace {
 
-int s_signalSocket[2] = { -1, -1 };
-
-// All a signal handler may safely do is write a byte; the event loop reads it.
-void OnSignal(int)
+sigset_t SessionEndSignals()
 {
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(s_signalSocket[0], &byte, 1);
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGTERM);
+    sigaddset(&held, SIGHUP);
+    return held;
 }
 
+}
+
+void HoldSessionEndSignals()
+{
+    const sigset_t held = SessionEndSignals();
+    ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
 }
 
 void WatchSessionEnd(std::function<void()> onEnd)
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, s_signalSocket) != 0)
+    // The held signals wait to be read here, as data, rather than interrupting
+    // whatever the program is doing.
+    const sigset_t held = SessionEndSignals();
+    const int fd = ::signalfd(-1, &held, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (fd < 0)
         return;
-    auto* notifier = new QSocketNotifier(s_signalSocket[1], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [onEnd = std::move(onEnd)] {
-        char byte;
-        [[maybe_unused]] const auto got = ::read(s_signalSocket[1], &byte, 1);
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [fd, onEnd = std::move(onEnd)] {
+        signalfd_siginfo received;
+        while (::read(fd, &received, sizeof received) == static_cast<ssize_t>(sizeof received)) { }
         onEnd();
     });
-
-    struct sigaction action { };
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGHUP, &action, nullptr);
+    QObject::connect(notifier, &QObject::destroyed, [fd] { ::close(fd); });
 }

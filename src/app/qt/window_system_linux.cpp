@@ -16,11 +16,21 @@
 
 namespace {
 
-// The toolkit's own handler of its messages, which ours passes them on to.
-// Set once, before the toolkit says anything.
-QtMessageHandler s_toolkitMessages = nullptr;
-// On Wayland, the toolkit's connection to the compositor; -1 elsewhere.
-int s_compositorConnection = -1;
+// What the handler of the toolkit's messages goes by. The toolkit calls that
+// handler with nothing of the program's, so this lives as long as the
+// process; it is filled in once, before the handler is installed.
+struct DisplayWatch {
+    // The toolkit's own handler, which ours passes the messages on to.
+    QtMessageHandler toolkitMessages = nullptr;
+    // On Wayland, the toolkit's connection to the compositor; -1 elsewhere.
+    int compositorConnection = -1;
+};
+
+DisplayWatch& Watch()
+{
+    static DisplayWatch watch;
+    return watch;
+}
 
 // Where a Wayland client connects to its compositor, as the client library
 // finds it.
@@ -56,10 +66,10 @@ bool DisplayGone()
 {
     if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
         return xcb_connection_has_error(x11->connection()) != 0;
-    if (s_compositorConnection < 0)
+    if (Watch().compositorConnection < 0)
         return false;
     // The compositor has closed its end: it is gone.
-    pollfd connection { s_compositorConnection, POLLRDHUP, 0 };
+    pollfd connection { Watch().compositorConnection, POLLRDHUP, 0 };
     return ::poll(&connection, 1, 0) == 1 && (connection.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
@@ -72,7 +82,7 @@ void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const Q
         // nothing to put away either: the session is over.
         ::_exit(0);
     }
-    s_toolkitMessages(type, context, message);
+    Watch().toolkitMessages(type, context, message);
 }
 
 }
@@ -88,8 +98,8 @@ void PreferX11WhereReachable()
 void EndWithTheDisplay()
 {
     if (QGuiApplication::platformName() == u"wayland")
-        s_compositorConnection = FindCompositorConnection();
-    s_toolkitMessages = qInstallMessageHandler(OnToolkitMessage);
+        Watch().compositorConnection = FindCompositorConnection();
+    Watch().toolkitMessages = qInstallMessageHandler(OnToolkitMessage);
 }
 
 bool WindowSystemGroupsWindows()

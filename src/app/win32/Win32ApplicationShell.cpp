@@ -1,10 +1,8 @@
-#include "app/Application.h"
 #include "app/ApplicationShell.h"
 #include "components/Dispatch.h"
 #include "components/Exception.h"
-#include "components/Form.h"
-#include "components/Peers.h"
-#include "components/win32/Win32Peers.h"
+#include "components/win32/Win32FormPeer.h"
+#include "components/win32/WindowClass.h"
 
 #include <windows.h>
 
@@ -14,13 +12,28 @@ namespace {
 
 constexpr char ApplicationWindowClass[] = "TApplication";
 
+// A window that was active, if it is still there by the time it is wanted.
+class Win32ActiveWindow final : public ActiveWindow {
+public:
+    explicit Win32ActiveWindow(HWND window) : m_window(window) { }
+
+    void Activate() override
+    {
+        if (m_window && ::IsWindow(m_window))
+            ::SetActiveWindow(m_window);
+    }
+
+private:
+    HWND m_window;
+};
+
 // The application on Win32: a window without an area of its own (0 x 0) that
 // is the program's entry in the task bar, bears the title, and owns the main
 // window and every report; and the message loop.
 class Win32ApplicationShell final : public ApplicationShell {
 public:
-    explicit Win32ApplicationShell(TApplication& application)
-        : m_application(application)
+    explicit Win32ApplicationShell(ApplicationEvents& events)
+        : m_events(events)
     {
         RegisterWindowClass(ApplicationWindowClass, &WindowProc);
         const int x = ::GetSystemMetrics(SM_CXSCREEN) / 2;
@@ -30,49 +43,39 @@ public:
                                      0, nullptr, nullptr, ::GetModuleHandleA(nullptr), this);
         if (!m_window)
             throw EOutOfResources("Error creating window");
-        SetFormOwner(m_window);
-        // Minimising the main window minimises the application as a whole.
-        SetMinimizeHandler([this](HWND form) {
-            if (!m_mainForm || form != WindowOf(*m_mainForm))
-                return false;
-            Minimize();
-            return true;
-        });
     }
 
-    ~Win32ApplicationShell() override
-    {
-        SetMinimizeHandler(nullptr);
-        SetFormOwner(nullptr);
-        ::DestroyWindow(m_window);
-    }
+    ~Win32ApplicationShell() override { ::DestroyWindow(m_window); }
 
     void SetTitle(const std::string& title) override { ::SetWindowTextA(m_window, title.c_str()); }
 
-    void ShowMainForm(TForm& form) override
+    void ShowApplication(FormPeer& mainForm) override
     {
-        m_mainForm = &form;
-        if (form.WindowState() == TWindowState::wsMinimized) {
-            // Only the task-bar entry shows, minimised; restoring it shows the
-            // main window in its normal state.
-            form.SetWindowState(TWindowState::wsNormal);
-            ::ShowWindow(m_window, SW_SHOWMINNOACTIVE);
-            return;
-        }
+        Adopt(mainForm);
         ::ShowWindow(m_window, SW_SHOWNA);
-        form.Show();
-        m_mainFormShown = true;
     }
+
+    void MinimizeApplication(FormPeer& mainForm) override
+    {
+        Adopt(mainForm);
+        mainForm.Hide();
+        // At the start nothing of the program has been active yet, and
+        // nothing is to be activated now either.
+        ::ShowWindow(m_window, ::IsWindowVisible(m_window) ? SW_MINIMIZE : SW_SHOWMINNOACTIVE);
+    }
+
+    void RestoreApplication() override { ::ShowWindow(m_window, SW_RESTORE); }
 
     void Run() override
     {
-        while (!m_application.Terminated()) {
+        while (!m_quitting) {
             try {
                 MSG message;
                 if (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
                     if (message.message == WM_QUIT) {
-                        m_application.QuitReceived();
-                    } else if (!PreTranslateDialogKey(message)) {
+                        m_quitting = true;
+                        m_events.QuitReceived();
+                    } else if (!Win32FormPeer::PreTranslateDialogKey(message)) {
                         ::TranslateMessage(&message);
                         ::DispatchMessageA(&message);
                     }
@@ -85,7 +88,13 @@ public:
         }
     }
 
-    void Quit() override { ::PostQuitMessage(0); }
+    void Quit() override
+    {
+        // The loop ends at the end of its pass; the quit message ends the
+        // loops of the reports that stand.
+        m_quitting = true;
+        ::PostQuitMessage(0);
+    }
 
     void RunAfterHandler(std::function<void()> action) override
     {
@@ -94,18 +103,25 @@ public:
         action();
     }
 
-    void ShowFailureReport(const std::string& caption, const std::string& text) override
+    void CancelMouseCapture() override
     {
         if (const HWND capture = ::GetCapture())
             ::SendMessageA(capture, WM_CANCELMODE, 0, 0);
-        const HWND active = ::GetActiveWindow();
+    }
+
+    std::unique_ptr<ActiveWindow> ActiveWindowNow() override
+    {
+        return std::make_unique<Win32ActiveWindow>(::GetActiveWindow());
+    }
+
+    // The application window owns every report, whichever form failed.
+    void ShowFailureReport(const std::string& caption, const std::string& text, FormPeer*) override
+    {
         const std::vector<HWND> disabled = DisableTopLevelWindows();
         ::MessageBoxA(m_window, text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);
         for (const HWND window : disabled)
             if (::IsWindow(window))
                 ::EnableWindow(window, TRUE);
-        if (active && ::IsWindow(active))
-            ::SetActiveWindow(active);
     }
 
     void ShowLastChanceReport(const std::string& caption, const std::string& text) override
@@ -137,27 +153,11 @@ private:
         return windows;
     }
 
-    void Minimize()
+    // The application window owns the main window, so that the two show as
+    // one entry in the task bar and minimise as one.
+    void Adopt(FormPeer& mainForm)
     {
-        if (m_mainForm)
-            m_mainForm->Peer().Hide();
-        ::ShowWindow(m_window, SW_MINIMIZE);
-    }
-
-    void Restore()
-    {
-        ::ShowWindow(m_window, SW_RESTORE);
-        if (!m_mainForm || m_mainForm->Visible())
-            return;
-        if (m_mainFormShown) {
-            // Hidden, the window kept its place, size and state: it comes back as it was.
-            ::ShowWindow(WindowOf(*m_mainForm), SW_SHOW);
-            ::SetActiveWindow(WindowOf(*m_mainForm));
-        } else {
-            // Started minimised: shown now for the first time, in its normal state.
-            m_mainForm->Show();
-            m_mainFormShown = true;
-        }
+        ::SetWindowLongPtrA(WindowOf(mainForm), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(m_window));
     }
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -176,20 +176,18 @@ private:
             return TRUE;
         case WM_ENDSESSION:
             if (wParam)
-                m_application.Terminate();
+                m_events.SessionEnding();
             return 0;
         case WM_CLOSE:
-            // Close on the task-bar entry closes the main window.
-            if (m_mainForm)
-                ::PostMessageA(WindowOf(*m_mainForm), WM_CLOSE, 0, 0);
+            m_events.CloseRequested();
             return 0;
         case WM_SYSCOMMAND:
             switch (wParam & 0xFFF0) {
             case SC_MINIMIZE:
-                Minimize();
+                m_events.MinimizeRequested();
                 return 0;
             case SC_RESTORE:
-                Restore();
+                m_events.RestoreRequested();
                 return 0;
             }
             break;
@@ -197,17 +195,14 @@ private:
         return ::DefWindowProcA(m_window, message, wParam, lParam);
     }
 
-    TApplication& m_application;
+    ApplicationEvents& m_events;
     HWND m_window = nullptr;
-    TForm* m_mainForm = nullptr;
-    // False while the main form waits to be shown for the first time, as
-    // after a minimised start.
-    bool m_mainFormShown = false;
+    bool m_quitting = false;
 };
 
 }
 
-std::unique_ptr<ApplicationShell> CreateApplicationShell(TApplication& application)
+std::unique_ptr<ApplicationShell> CreateApplicationShell(ApplicationEvents& events)
 {
-    return std::make_unique<Win32ApplicationShell>(application);
+    return std::make_unique<Win32ApplicationShell>(events);
 }

@@ -1,14 +1,10 @@
 #include "components/qt/DialogKeys.h"
 
-#include "components/Form.h"
-
 #include <QKeyEvent>
-
-#include <optional>
 
 namespace {
 
-std::optional<TDialogKey> DialogKeyOf(int key)
+std::optional<TDialogKey> KeyOf(int key)
 {
     switch (key) {
     case Qt::Key_Tab:
@@ -25,18 +21,18 @@ std::optional<TDialogKey> DialogKeyOf(int key)
 
 }
 
-bool ForwardDialogKey(TForm& form, const QKeyEvent& event)
+std::optional<TDialogKeyPress> DialogKeyOf(const QKeyEvent& event)
 {
-    const std::optional<TDialogKey> key = DialogKeyOf(event.key());
+    const std::optional<TDialogKey> key = KeyOf(event.key());
     if (!key)
-        return false;
+        return std::nullopt;
     const Qt::KeyboardModifiers modifiers = event.modifiers();
     TShiftState shift;
     // Qt reports Shift+Tab as a key of its own.
     shift.shift = modifiers.testFlag(Qt::ShiftModifier) || event.key() == Qt::Key_Backtab;
     shift.ctrl = modifiers.testFlag(Qt::ControlModifier);
     shift.alt = modifiers.testFlag(Qt::AltModifier);
-    return form.DialogKeyReceived(*key, shift);
+    return TDialogKeyPress { *key, shift };
 }
 
 bool IsArrowKey(const QKeyEvent& event)

@@ -1,11 +1,14 @@
 #pragma once
 
-class QKeyEvent;
-class TForm;
+#include "components/Keys.h"
 
-// Hands a key that may move the focus to the form before Qt's own handling
-// sees it. True when the form used it up.
-bool ForwardDialogKey(TForm& form, const QKeyEvent& event);
+#include <optional>
+
+class QKeyEvent;
+
+// The key press as the form sees it, if it is one that may move the focus or
+// press a control; the form decides what it does.
+std::optional<TDialogKeyPress> DialogKeyOf(const QKeyEvent& event);
 
 // Whether Qt on its own would move the focus on this key: the arrows do, on
 // a push button.

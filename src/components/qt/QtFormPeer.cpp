@@ -1,9 +1,7 @@
 #include "components/qt/QtFormPeer.h"
 
-#include "components/Form.h"
 #include "components/qt/DialogKeys.h"
 #include "components/qt/NativeWindow.h"
-#include "components/qt/QtPeers.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -43,25 +41,28 @@ void SetUpOnce()
 
 }
 
-FormWindow::FormWindow(TForm& form)
-    : m_form(form)
+FormWindow::FormWindow(QtFormPeer& peer)
+    : m_peer(peer)
 {
 }
 
 bool FormWindow::event(QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && ForwardDialogKey(m_form, static_cast<QKeyEvent&>(*event)))
-        return true;
+    if (event->type() == QEvent::KeyPress) {
+        if (const auto press = DialogKeyOf(static_cast<QKeyEvent&>(*event));
+            press && m_peer.Events().DialogKeyReceived(press->key, press->shift))
+            return true;
+    }
     const bool handled = QWidget::event(event);
     if (event->type() == QEvent::WindowActivate)
-        m_form.ActivationReceived();
+        m_peer.Events().ActivationReceived();
     return handled;
 }
 
 void FormWindow::closeEvent(QCloseEvent* event)
 {
     event->accept();
-    m_form.CloseRequested();
+    m_peer.Events().CloseRequested();
 }
 
 bool FormWindow::focusNextPrevChild(bool)
@@ -74,13 +75,13 @@ bool FormWindow::focusNextPrevChild(bool)
 bool FormWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == windowHandle() && event->type() == QEvent::Expose)
-        static_cast<QtFormPeer&>(m_form.Peer()).FitFrame();
+        m_peer.FitFrame();
     return false;
 }
 
-QtFormPeer::QtFormPeer(TForm& form)
-    : m_form(form)
-    , m_window(std::make_unique<FormWindow>(form))
+QtFormPeer::QtFormPeer(FormEvents& events)
+    : m_events(events)
+    , m_window(std::make_unique<FormWindow>(*this))
 {
     SetUpOnce();
     auto* scrollArea = new QScrollArea(m_window.get());
@@ -111,6 +112,7 @@ void QtFormPeer::CreateHandle(const std::string& className)
 
 void QtFormPeer::SetBounds(const Bounds& outer)
 {
+    m_bounds = outer;
     m_window->move(outer.left, outer.top);
     m_window->resize(outer.width, outer.height);
 }
@@ -170,6 +172,12 @@ void QtFormPeer::Show(TWindowState state)
     }
 }
 
+void QtFormPeer::ShowAgain()
+{
+    m_window->show();
+    m_window->activateWindow();
+}
+
 void QtFormPeer::Hide()
 {
     m_window->hide();
@@ -201,16 +209,15 @@ void QtFormPeer::FitFrame()
     m_frameFitted = true;
     m_window->windowHandle()->removeEventFilter(m_window.get());
     const QMargins frame = m_window->windowHandle()->frameMargins();
-    const Bounds& b = m_form.BoundsRect();
-    m_window->resize(b.width - frame.left() - frame.right(), b.height - frame.top() - frame.bottom());
+    m_window->resize(m_bounds.width - frame.left() - frame.right(), m_bounds.height - frame.top() - frame.bottom());
 }
 
-std::unique_ptr<FormPeer> CreateFormPeer(TForm& form)
+std::unique_ptr<FormPeer> CreateFormPeer(FormEvents& events)
 {
-    return std::make_unique<QtFormPeer>(form);
+    return std::make_unique<QtFormPeer>(events);
 }
 
-QWidget& WindowOf(const TForm& form)
+QWidget& WindowOf(const FormPeer& form)
 {
-    return static_cast<QtFormPeer&>(form.Peer()).Window();
+    return static_cast<const QtFormPeer&>(form).Window();
 }

@@ -6,13 +6,14 @@
 
 #include <memory>
 
-class TForm;
+class QtFormPeer;
 
-// The window of a form: a top-level widget whose client area scrolls.
+// The window of a form: a top-level widget whose client area scrolls. It
+// reports to its peer's events what the user and the window system do.
 class FormWindow final : public QWidget {
     Q_OBJECT
 public:
-    explicit FormWindow(TForm& form);
+    explicit FormWindow(QtFormPeer& peer);
 
 protected:
     bool event(QEvent* event) override;
@@ -21,14 +22,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TForm& m_form;
+    QtFormPeer& m_peer;
 };
 
+// A form's peer on Qt. The window and its client area are made at once; the
+// native window when the form is first shown.
 class QtFormPeer final : public FormPeer {
 public:
-    explicit QtFormPeer(TForm& form);
+    explicit QtFormPeer(FormEvents& events);
     ~QtFormPeer() override;
 
+    FormEvents& Events() const { return m_events; }
     FormWindow& Window() const { return *m_window; }
     QWidget& ClientArea() const { return *m_clientArea; }
     // Fits the client area to the outer size once the frame is known.
@@ -42,15 +46,20 @@ public:
     int ScreenDensity() const override;
     void SetScrollRange(int right, int bottom) override;
     void Show(TWindowState state) override;
+    void ShowAgain() override;
     void Hide() override;
     bool IsVisible() const override;
     bool IsActive() const override;
     void FocusWindow() override;
 
 private:
-    TForm& m_form;
+    FormEvents& m_events;
     std::string m_className;
+    Bounds m_bounds;
     std::unique_ptr<FormWindow> m_window;
     QWidget* m_clientArea = nullptr;
     bool m_frameFitted = false;
 };
+
+// The window that shows a form, for the shell and for tests that look at it.
+QWidget& WindowOf(const FormPeer& form);

@@ -1,7 +1,5 @@
 #include "components/qt/QtTimerPeer.h"
 
-#include "components/Timer.h"
-
 #include <QTimerEvent>
 
 bool QtTimerPeer::Start(std::chrono::milliseconds interval)
@@ -22,5 +20,5 @@ void QtTimerPeer::Stop()
 void QtTimerPeer::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() == m_id)
-        m_timer.Expired();
+        m_events.Expired();
 }

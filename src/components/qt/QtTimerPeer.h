@@ -4,12 +4,11 @@
 
 #include <QObject>
 
-class TTimer;
-
-// The timer's own receiver of Qt's timer events, hidden from everything else.
+// A timer of Qt's: the peer is the receiver of its timer events, hidden from
+// everything else.
 class QtTimerPeer final : public QObject, public TimerPeer {
 public:
-    explicit QtTimerPeer(TTimer& timer) : m_timer(timer) { }
+    explicit QtTimerPeer(TimerEvents& events) : m_events(events) { }
 
     bool Start(std::chrono::milliseconds interval) override;
     void Stop() override;
@@ -18,6 +17,6 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    TTimer& m_timer;
+    TimerEvents& m_events;
     int m_id = 0;
 };

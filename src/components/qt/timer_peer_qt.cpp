@@ -1,7 +1,7 @@
 // The program's timers are Qt's.
 #include "components/qt/QtTimerPeer.h"
 
-std::unique_ptr<TimerPeer> CreateTimerPeer(TTimer& timer)
+std::unique_ptr<TimerPeer> CreateTimerPeer(TimerEvents& events)
 {
-    return std::make_unique<QtTimerPeer>(timer);
+    return std::make_unique<QtTimerPeer>(events);
 }

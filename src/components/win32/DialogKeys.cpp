@@ -1,12 +1,8 @@
-#include "components/Form.h"
-#include "components/win32/Win32FormPeer.h"
-#include "components/win32/Win32Peers.h"
-
-#include <optional>
+#include "components/win32/DialogKeys.h"
 
 namespace {
 
-std::optional<TDialogKey> DialogKeyOf(WPARAM virtualKey)
+std::optional<TDialogKey> KeyOf(WPARAM virtualKey)
 {
     switch (virtualKey) {
     case VK_TAB: return TDialogKey::Tab;
@@ -26,14 +22,12 @@ bool Held(int virtualKey)
 
 }
 
-bool PreTranslateDialogKey(const MSG& message)
+std::optional<TDialogKeyPress> DialogKeyOf(const MSG& message)
 {
-    // Keys held with Alt come as WM_SYSKEYDOWN: commands for the system menu.
     if (message.message != WM_KEYDOWN)
-        return false;
-    Win32FormPeer* form = Win32FormPeer::FromWindow(::GetAncestor(message.hwnd, GA_ROOT));
-    const std::optional<TDialogKey> key = DialogKeyOf(message.wParam);
-    if (!form || !key)
-        return false;
-    return form->Form().DialogKeyReceived(*key, { .shift = Held(VK_SHIFT), .ctrl = Held(VK_CONTROL), .alt = Held(VK_MENU) });
+        return std::nullopt;
+    const std::optional<TDialogKey> key = KeyOf(message.wParam);
+    if (!key)
+        return std::nullopt;
+    return TDialogKeyPress { *key, { .shift = Held(VK_SHIFT), .ctrl = Held(VK_CONTROL), .alt = Held(VK_MENU) } };
 }

@@ -1,40 +1,40 @@
 #include "components/win32/Win32FormPeer.h"
 
-#include "components/Button.h"
 #include "components/Exception.h"
-#include "components/Form.h"
-#include "components/win32/Win32ButtonPeer.h"
-#include "components/win32/Win32Peers.h"
+#include "components/win32/DialogKeys.h"
+#include "components/win32/Win32ControlPeer.h"
+#include "components/win32/WindowClass.h"
 
 #include <algorithm>
 
 namespace {
 
-HWND s_owner = nullptr;
-std::function<bool(HWND)> s_minimizeHandler;
-
 // One step of the scroll arrows, in pixels.
 constexpr int LineStep = 8;
 
-}
-
-HWND WindowOf(const TForm& form)
+// Calls `act` with the peer of every control on `form`.
+template<typename Act>
+void ForEachControl(HWND form, Act act)
 {
-    return static_cast<Win32FormPeer&>(form.Peer()).Handle();
+    ::EnumChildWindows(
+        form,
+        [](HWND child, LPARAM context) -> BOOL {
+            if (Win32ControlPeer* control = Win32ControlPeer::FromWindow(child))
+                (*reinterpret_cast<Act*>(context))(*control);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&act));
 }
 
-void SetFormOwner(HWND owner)
+}
+
+HWND WindowOf(const FormPeer& form)
 {
-    s_owner = owner;
+    return static_cast<const Win32FormPeer&>(form).Handle();
 }
 
-void SetMinimizeHandler(std::function<bool(HWND form)> handler)
-{
-    s_minimizeHandler = std::move(handler);
-}
-
-Win32FormPeer::Win32FormPeer(TForm& form)
-    : m_form(form)
+Win32FormPeer::Win32FormPeer(FormEvents& events)
+    : m_events(events)
 {
 }
 
@@ -56,13 +56,22 @@ Win32FormPeer* Win32FormPeer::FromWindow(HWND window)
     return reinterpret_cast<Win32FormPeer*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
 }
 
+bool Win32FormPeer::PreTranslateDialogKey(const MSG& message)
+{
+    const std::optional<TDialogKeyPress> press = DialogKeyOf(message);
+    if (!press)
+        return false;
+    Win32FormPeer* form = FromWindow(::GetAncestor(message.hwnd, GA_ROOT));
+    return form && form->m_events.DialogKeyReceived(press->key, press->shift);
+}
+
 void Win32FormPeer::CreateHandle(const std::string& className)
 {
     RegisterWindowClass(className.c_str(), &WindowProc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
-    // The described rectangle is the window's own, frame included.
-    const Bounds bounds = m_form.BoundsRect();
-    m_window = ::CreateWindowExA(0, className.c_str(), m_form.Caption().c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                                 bounds.left, bounds.top, bounds.width, bounds.height, s_owner, nullptr,
+    // The rectangle is the window's own, frame included. The window has no
+    // owner yet: the shell gives it one before it first shows.
+    m_window = ::CreateWindowExA(0, className.c_str(), m_caption.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                                 m_bounds.left, m_bounds.top, m_bounds.width, m_bounds.height, nullptr, nullptr,
                                  ::GetModuleHandleA(nullptr), this);
     if (!m_window)
         throw EOutOfResources("Error creating window");
@@ -71,6 +80,7 @@ void Win32FormPeer::CreateHandle(const std::string& className)
 
 void Win32FormPeer::SetBounds(const Bounds& outer)
 {
+    m_bounds = outer;
     if (m_window)
         ::SetWindowPos(m_window, nullptr, outer.left, outer.top, outer.width, outer.height,
                        SWP_NOZORDER | SWP_NOACTIVATE);
@@ -78,6 +88,7 @@ void Win32FormPeer::SetBounds(const Bounds& outer)
 
 void Win32FormPeer::SetCaption(const std::string& caption)
 {
+    m_caption = caption;
     if (m_window)
         ::SetWindowTextA(m_window, caption.c_str());
 }
@@ -90,8 +101,9 @@ void Win32FormPeer::SetFont(const TFont& font)
                                         font.name.c_str());
     if (!created)
         throw EOutOfResources("Error creating font");
-    for (Win32ButtonPeer* control : m_controls)
-        ::SendMessageA(control->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(created), TRUE);
+    ForEachControl(m_window, [created](Win32ControlPeer& control) {
+        ::SendMessageA(control.Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(created), TRUE);
+    });
     if (m_font)
         ::DeleteObject(m_font);
     m_font = created;
@@ -138,6 +150,13 @@ void Win32FormPeer::Show(TWindowState state)
     }
 }
 
+void Win32FormPeer::ShowAgain()
+{
+    // Hidden, the window kept its place, size and state.
+    ::ShowWindow(m_window, SW_SHOW);
+    ::SetActiveWindow(m_window);
+}
+
 void Win32FormPeer::Hide()
 {
     if (m_window)
@@ -164,26 +183,9 @@ RECT Win32FormPeer::Place(const Bounds& bounds) const
     return { bounds.left - m_scrollX, bounds.top - m_scrollY, bounds.Right() - m_scrollX, bounds.Bottom() - m_scrollY };
 }
 
-void Win32FormPeer::AddControl(Win32ButtonPeer& control)
-{
-    m_controls.push_back(&control);
-}
-
-void Win32FormPeer::RemoveControl(Win32ButtonPeer& control)
-{
-    std::erase(m_controls, &control);
-}
-
-Win32ButtonPeer* Win32FormPeer::ControlOf(HWND window) const
-{
-    const auto found = std::ranges::find(m_controls, window, &Win32ButtonPeer::Handle);
-    return found != m_controls.end() ? *found : nullptr;
-}
-
 void Win32FormPeer::PlaceControls()
 {
-    for (Win32ButtonPeer* control : m_controls)
-        control->Place();
+    ForEachControl(m_window, [](Win32ControlPeer& control) { control.Place(); });
 }
 
 void Win32FormPeer::UpdateScrollBars()
@@ -259,23 +261,19 @@ LRESULT Win32FormPeer::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         // The form decides which control takes the focus; the default would
         // put it on the window itself.
         if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0) {
-            m_form.ActivationReceived();
+            m_events.ActivationReceived();
             return 0;
         }
         break;
     case WM_CLOSE:
-        m_form.CloseRequested();
+        m_events.CloseRequested();
         return 0;
     case WM_COMMAND:
-        if (Win32ButtonPeer* control = ControlOf(reinterpret_cast<HWND>(lParam))) {
-            if (HIWORD(wParam) == BN_CLICKED) {
-                control->Button().ClickReceived();
+        // Sent by a control on this form, which is a child of its window.
+        if (const auto child = reinterpret_cast<HWND>(lParam); child && ::GetParent(child) == m_window) {
+            Win32ControlPeer* control = Win32ControlPeer::FromWindow(child);
+            if (control && control->Notified(HIWORD(wParam)))
                 return 0;
-            }
-            if (HIWORD(wParam) == BN_SETFOCUS) {
-                control->Button().FocusReceived();
-                return 0;
-            }
         }
         break;
     case WM_SIZE:
@@ -289,14 +287,14 @@ LRESULT Win32FormPeer::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         }
         break;
     case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_MINIMIZE && s_minimizeHandler && s_minimizeHandler(m_window))
+        if ((wParam & 0xFFF0) == SC_MINIMIZE && m_events.MinimizeRequested())
             return 0;
         break;
     }
     return ::DefWindowProcA(m_window, message, wParam, lParam);
 }
 
-std::unique_ptr<FormPeer> CreateFormPeer(TForm& form)
+std::unique_ptr<FormPeer> CreateFormPeer(FormEvents& events)
 {
-    return std::make_unique<Win32FormPeer>(form);
+    return std::make_unique<Win32FormPeer>(events);
 }

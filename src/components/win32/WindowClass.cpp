@@ -1,5 +1,5 @@
 #include "components/Exception.h"
-#include "components/win32/Win32Peers.h"
+#include "components/win32/WindowClass.h"
 
 void RegisterWindowClass(const char* name, WNDPROC procedure, HBRUSH background)
 {
