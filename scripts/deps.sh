@@ -14,6 +14,8 @@ packages=(
   imagemagick
   # The virtual desktop that flagwatch runs on when there is no display.
   xvfb xauth openbox x11-utils x11-xserver-utils dbus dbus-bin at-spi2-core
+  # Qt's Wayland plugin, for a Wayland session without X11.
+  qt6-wayland
 )
 test_packages=(
   libgtest-dev xdotool python3-pyatspi gir1.2-pango-1.0
@@ -26,11 +28,10 @@ test_packages=(
   g++-mingw-w64-x86-64-posix icoutils
   wine64 fonts-wine fonts-liberation libxrender1 libxrandr2 libxi6 libxcursor1
   libxcomposite1 libxfixes3 libxinerama1 libxxf86vm1
-  # Wayland sessions: GNOME's compositor with Xwayland beside it, and Qt's
-  # Wayland plugin, with which Qt would pick Wayland by itself; GLib's
+  # Wayland sessions: GNOME's compositor with Xwayland beside it; GLib's
   # launcher of desktop entries, the window manager's close and the socket
   # lister that the tests use there.
-  mutter xwayland qt6-wayland libglib2.0-bin wmctrl iproute2
+  mutter xwayland libglib2.0-bin wmctrl iproute2
 )
 # The window watcher of the benchmarks reads the DAMAGE extension.
 bench_packages=(strace time libxcb-damage0-dev)
