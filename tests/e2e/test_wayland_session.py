@@ -14,7 +14,7 @@ import fwharness as h
 import waylandharness as wh
 
 
-class WaylandSessionTest(h.FlagwatchTestCase):
+class WaylandSessionTest(wh.SessionChecks, h.FlagwatchTestCase):
 
     def setUp(self):
         super().setUp()
@@ -69,22 +69,9 @@ class WaylandSessionTest(h.FlagwatchTestCase):
         fw.send_signal(signal.SIGTERM)
         self.assertEndsWith(fw, 0)
 
-    def test_the_session_ends(self):
-        for sig in (signal.SIGTERM, signal.SIGHUP):
-            with self.subTest(signal=sig.name):
-                fw = self.start(flag=None, wait_main=False)
-                h.wait_until(fw.alerts, h.TICK_DEADLINE, "a standing report")
-                fw.send_signal(sig)
-                self.assertEndsWith(fw, 0)
-
     def test_started_from_its_desktop_entry(self):
-        install = h.StagedInstall()
-        self.addCleanup(install.cleanup)
         log = wh.CompositorLog()
-        fw = self.start(variant=install.path("bin", "flagwatch"), flag=b"0", launch=wh.EntryLauncher(install),
-                        wait_main=False)
-        self.assertEqual(wh.working_directory(fw.pid), fw.workdir, "where it watches Name.dat")
-        fw.wait_enabled({"0"})
+        fw, install = self.start_from_desktop_entry()
         # A dock matches the window to the entry by its application id.
         self.assertEqual(self.main_toplevel(log).app_id + ".desktop",
                          os.path.basename(install.desktop_entry_path(wh.APP_ID)))

@@ -15,7 +15,7 @@ import waylandharness as wh
 OUTER = (h.FRAME_LEFT, h.FRAME_TOP, h.FRAME_WIDTH, h.FRAME_HEIGHT)
 
 
-class XwaylandSessionTest(h.FlagwatchTestCase):
+class XwaylandSessionTest(wh.SessionChecks, h.FlagwatchTestCase):
 
     def setUp(self):
         super().setUp()
@@ -63,20 +63,8 @@ class XwaylandSessionTest(h.FlagwatchTestCase):
         fw.send_signal(signal.SIGTERM)
         self.assertEndsWith(fw, 0)
 
-    def test_the_session_ends(self):
-        for sig in (signal.SIGTERM, signal.SIGHUP):
-            with self.subTest(signal=sig.name):
-                fw = self.start(flag=None)
-                h.wait_until(fw.alerts, h.TICK_DEADLINE, "a standing report")
-                fw.send_signal(sig)
-                self.assertEndsWith(fw, 0)
-
     def test_started_from_its_desktop_entry(self):
-        install = h.StagedInstall()
-        self.addCleanup(install.cleanup)
-        fw = self.start(variant=install.path("bin", "flagwatch"), flag=b"0", launch=wh.EntryLauncher(install))
-        self.assertEqual(wh.working_directory(fw.pid), fw.workdir, "where it watches Name.dat")
-        fw.wait_enabled({"0"})
+        fw, install = self.start_from_desktop_entry()
         # A dock matches the window to the entry by its class.
         self.assertEqual(h.wm_class(fw.main_window())[1], install.desktop_entry(wh.APP_ID)["StartupWMClass"])
         fw.send_signal(signal.SIGTERM)

@@ -219,3 +219,29 @@ def _child_running(program):
         if parent == os.getpid():
             return int(entry)
     return None
+
+
+# ------------------------------------------------ checks for either path ---
+
+class SessionChecks:
+    """What holds alike whether flagwatch runs through Xwayland or on Wayland
+    itself; mixed into the test cases of both."""
+
+    def test_the_session_ends(self):
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                fw = self.start(flag=None, wait_main=False)
+                h.wait_until(fw.alerts, h.TICK_DEADLINE, "a standing report")
+                fw.send_signal(sig)
+                self.assertEndsWith(fw, 0)
+
+    def start_from_desktop_entry(self):
+        """flagwatch started by the launcher from its installed entry, in a
+        directory whose Name.dat holds 0, once it follows that file."""
+        install = h.StagedInstall()
+        self.addCleanup(install.cleanup)
+        fw = self.start(variant=install.path("bin", "flagwatch"), flag=b"0", launch=EntryLauncher(install),
+                        wait_main=False)
+        self.assertEqual(working_directory(fw.pid), fw.workdir, "where it watches Name.dat")
+        fw.wait_enabled({"0"})
+        return fw, install
