@@ -514,9 +514,12 @@ INSTANTIATE_TEST_SUITE_P(Others, OtherProcessWhileReaderHoldsFile,
                                            HolderCase { "reader_asks_for_a_shared_flock", LockKind::FlockShared, "locked" }),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The rows of the handle count that only Linux has: the open succeeds and
+// the tick then refuses the file, or the read fails. The rows of every
+// platform are in flag_reader_test.cpp.
 struct ManyTicksCase {
     const char* name;
-    const char* setup; // "missing", "directory", "flock", "range", or the file's content
+    const char* setup; // "directory", "flock" or "range"
     std::int32_t code;
 };
 
@@ -529,28 +532,22 @@ TEST_P(NoDescriptorOutlivesTicks, OverManyTicks)
     std::unique_ptr<ChildProcess> holder;
     if (setup == "directory") {
         ASSERT_TRUE(std::filesystem::create_directory("Name.dat"));
-    } else if (setup == "flock" || setup == "range") {
+    } else {
         ASSERT_TRUE(WriteFile("Name.dat", "1"));
         holder = setup == "flock" ? LockInAnotherProcess(LockKind::FlockExclusive)
                                   : LockInAnotherProcess(LockKind::WriteRange, 0, 1);
         ASSERT_TRUE(holder->Started());
         ASSERT_EQ(holder->ReadLine(), "locked");
-    } else if (setup != "missing") {
-        ASSERT_TRUE(WriteFile("Name.dat", setup));
     }
 
-    const int before = OpenDescriptorCount();
     EXPECT_EQ(TicksEndingOtherwise(ManyTicks, c.code), 0);
-    EXPECT_EQ(OpenDescriptorCount(), before);
+    EXPECT_FALSE(HandleOpenTo("Name.dat"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, NoDescriptorOutlivesTicks,
-                         ::testing::Values(ManyTicksCase { "missing_file", "missing", 2 },
-                                           ManyTicksCase { "directory", "directory", 5 },
+                         ::testing::Values(ManyTicksCase { "directory", "directory", 5 },
                                            ManyTicksCase { "exclusive_flock_in_another_process", "flock", 32 },
-                                           ManyTicksCase { "write_lock_on_byte_0_in_another_process", "range", 33 },
-                                           ManyTicksCase { "flag_1", "1", 0 },
-                                           ManyTicksCase { "empty_file", "", 0 }),
+                                           ManyTicksCase { "write_lock_on_byte_0_in_another_process", "range", 33 }),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct PipeCase {
