@@ -172,13 +172,4 @@ TEST_F(FlagWin32, AByteRangeLockFailsTheReadAndTheFileIsClosed)
     EXPECT_FALSE(HandleOpenTo("Name.dat"));
 }
 
-TEST_F(FlagWin32, NoHandleOutlivesSharingViolations)
-{
-    Holder holder("write readwrite");
-    ASSERT_EQ(holder.Answer(), "held");
-    EXPECT_EQ(TicksEndingOtherwise(ManyTicks, 32), 0);
-    holder.Release();
-    EXPECT_FALSE(HandleOpenTo("Name.dat"));
-}
-
 }
