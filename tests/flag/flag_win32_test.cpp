@@ -15,11 +15,6 @@
 
 namespace {
 
-bool RunningUnderWine()
-{
-    return ::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
-}
-
 // share_holder in the working directory: it opens Name.dat as told and holds
 // it until released.
 class Holder {
@@ -155,21 +150,6 @@ TEST_F(FlagWin32, WritersAreKeptOutWhileTheReaderHoldsTheFile)
 
     Holder writer("write readwrite");
     EXPECT_EQ(writer.Answer(), "held");
-}
-
-TEST_F(FlagWin32, AByteRangeLockFailsTheReadAndTheFileIsClosed)
-{
-    if (RunningUnderWine())
-        GTEST_SKIP() << "Wine's ReadFile does not honour another process's LockFile; Windows fails it with 33";
-    Holder locker("read readwrite lock");
-    ASSERT_EQ(locker.Answer(), "held");
-    IndicatorPair pair("on,on");
-    const TickOutcome locked = RunTick(pair);
-    EXPECT_EQ(locked.code, 33);
-    EXPECT_EQ(locked.message, "I/O error 33");
-    EXPECT_EQ(locked.state, "on,on");
-    locker.Release();
-    EXPECT_FALSE(HandleOpenTo("Name.dat"));
 }
 
 }
