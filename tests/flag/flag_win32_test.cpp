@@ -100,6 +100,7 @@ struct HolderCase {
     const char* name;
     const char* holder;
     std::int32_t code;
+    const char* message;
 };
 
 class FileHeldByAnotherProcess : public FlagWin32, public ::testing::WithParamInterface<HolderCase> { };
@@ -113,7 +114,7 @@ TEST_P(FileHeldByAnotherProcess, DecidesTheOpen)
     IndicatorPair pair("on,on");
     const TickOutcome held = RunTick(pair);
     EXPECT_EQ(held.code, c.code);
-    EXPECT_EQ(held.message, c.code == 0 ? "" : InOutErrorMessage(c.code));
+    EXPECT_EQ(held.message, c.message);
     EXPECT_EQ(held.state, c.code == 0 ? "on,off" : "on,on");
 
     // The next tick after the holder has let go reads the file.
@@ -126,10 +127,10 @@ TEST_P(FileHeldByAnotherProcess, DecidesTheOpen)
 
 INSTANTIATE_TEST_SUITE_P(
     Holders, FileHeldByAnotherProcess,
-    ::testing::Values(HolderCase { "writer_sharing_reads", "write readwrite", 32 },
-                      HolderCase { "reader_sharing_nothing", "read none", 32 },
-                      HolderCase { "reader_sharing_reads", "read read", 0 },
-                      HolderCase { "reader_sharing_reads_and_writes", "read readwrite", 0 }),
+    ::testing::Values(HolderCase { "writer_sharing_reads", "write readwrite", 32, "I/O error 32" },
+                      HolderCase { "reader_sharing_nothing", "read none", 32, "I/O error 32" },
+                      HolderCase { "reader_sharing_reads", "read read", 0, "" },
+                      HolderCase { "reader_sharing_reads_and_writes", "read readwrite", 0, "" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FlagWin32, WritersAreKeptOutWhileTheReaderHoldsTheFile)
