@@ -120,7 +120,9 @@ TEST_F(Focus, ActivationGivesTheFocusBackToTheActiveControl)
     EXPECT_EQ(Focused(), "Button2");
 }
 
-TEST_F(Focus, ClickingFocusesAnEnabledButtonOnly)
+// That a disabled button takes no click is the window system's doing, seen
+// on a real one in e2e_focus_keyboard.
+TEST_F(Focus, AClickMakesTheButtonTheActiveControl)
 {
     int clicks = 0;
     form->zero.SetOnClick([&](TComponent* sender) {
@@ -128,12 +130,10 @@ TEST_F(Focus, ClickingFocusesAnEnabledButtonOnly)
         ++clicks;
     });
     FakePeerOf(form->zero).Click();
-    EXPECT_EQ(Focused(), "Button2");
+    EXPECT_EQ(Active(), "Button2");
+    EXPECT_TRUE(FakePeerOf(form->zero).IsDefault());
+    EXPECT_FALSE(FakePeerOf(form->one).IsDefault());
     EXPECT_EQ(clicks, 1);
-
-    form->one.SetEnabled(false);
-    FakePeerOf(form->one).Click();
-    EXPECT_EQ(Focused(), "Button2");
 }
 
 TEST_F(Focus, AHiddenButtonIsPassedOver)
