@@ -4,11 +4,9 @@
 
 #include "Unit1.h"
 #include "app/Application.h"
-#include "app/ProgramFile.h"
 #include "components/Form.h"
 #include "components/Timer.h"
 
-#include <filesystem>
 #include <regex>
 
 namespace {
@@ -38,12 +36,10 @@ protected:
 
 TEST_F(Applications, TitleComesFromTheProgramFile)
 {
-    const std::string file = std::filesystem::path(ProgramFilePath()).filename().string();
-    const std::string name = file.substr(0, file.find('.'));
-    ASSERT_FALSE(name.empty());
-    // The test's file name is in lower case already.
-    EXPECT_EQ(application->Title(), name);
-    EXPECT_EQ(shell->title, name) << "the application window bears it";
+    // This test's program file is CORE_TEST.units (tests/CMakeLists.txt):
+    // cut at the first dot, all but the first character in lower case.
+    EXPECT_EQ(application->Title(), "Core_test");
+    EXPECT_EQ(shell->title, "Core_test") << "the application window bears it";
 }
 
 TEST_F(Applications, AFailureIsReportedOnceTheHandlerHasReturned)
@@ -155,7 +151,7 @@ TEST_F(Applications, TheLastChanceReportNamesWhereTheFailureWasRaised)
     }
     ASSERT_EQ(shell->lastChanceReports.size(), 1u);
     // The module is the program file, wherever the raising code lies in it.
-    const std::string program = std::filesystem::path(ProgramFilePath()).filename().string();
+    const std::string program = CORE_TEST_PROGRAM_FILE;
     const std::regex expected("Exception EReadError in module " + std::regex_replace(program, std::regex("\\."), "\\.")
                               + " at [0-9A-F]{8}\\.\r\n"
                                 "Error reading Timer1\\.OnTimer: Not enough timers available\\.\r\n");
