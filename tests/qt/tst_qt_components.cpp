@@ -136,19 +136,16 @@ private slots:
         QCOMPARE(QApplication::allWidgets().size(), widgetsBefore);
     }
 
-    void settingTheSameEnabledChangesNothing()
+    void disablingGreysAndRepaintsTheButton()
     {
+        // A value that changes nothing never reaches the peer: that is the
+        // core's guard, tested over the fake backend.
         TComponent owner(nullptr);
         auto& form = owner.CreateComponent<TPairForm>();
         ShowActive(form);
         PaintCounter paints(WidgetOf(form.one));
         QTest::qWait(50);
         paints.count = 0;
-
-        form.one.SetEnabled(true);
-        QTest::qWait(50);
-        QCOMPARE(paints.count, 0);
-        QCOMPARE(form.ActiveControl(), &form.one);
 
         form.one.SetEnabled(false);
         QTRY_VERIFY(paints.count > 0);
