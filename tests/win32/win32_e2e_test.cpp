@@ -504,7 +504,8 @@ TEST(Density, ButtonsFollowTheMeasuredTextHeightAt120)
     // -11 at 120 pixels per inch, measured by a process that, like flagwatch,
     // started after the density changed.
     const int textHeight = TextHeightInNewProcess(-14);
-    ASSERT_GT(textHeight, 0);
+    // Were it the designed 13, unscaled buttons would pass for scaled ones.
+    ASSERT_GT(textHeight, 13) << "the density did not change the text height";
     const auto scale = [&](int x) { return RoundHalfAway(x * double(textHeight) / 13); };
 
     for (const auto& [caption, top] : { std::pair { "1", 80 }, std::pair { "0", 128 } }) {
