@@ -101,10 +101,17 @@ class NothingFromOutsideTest(h.FlagwatchTestCase):
         workdir = self.enterContext(tempfile.TemporaryDirectory(prefix="fw-quiet-"))
         with open(os.path.join(workdir, "Name.dat"), "wb") as f:
             f.write(b"1")
-        done = subprocess.run([session, "sh", "-c", '"$0" & sleep 3; kill $!; wait $!', program],
+        # flagwatch must be there to be heard: its window shows, and it ends
+        # with 0 when the session is over.
+        script = ('"$0" & pid=$!; '
+                  'if ! timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name "^Form1$" >/dev/null 2>&1; '
+                  'then kill "$pid" 2>/dev/null; wait "$pid"; exit 90; fi; '
+                  'sleep 3; kill "$pid"; wait "$pid"')
+        done = subprocess.run([session, "sh", "-c", script, program],
                                 cwd=workdir, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                 timeout=60)
         self.assertEqual(done.stdout.decode(errors="replace"), "")
+        self.assertEqual(done.returncode, 0, "90: no window showed; else flagwatch's exit code after SIGTERM")
 
 
 if __name__ == "__main__":

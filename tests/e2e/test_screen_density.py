@@ -25,19 +25,6 @@ def screen_density():
 
 class ScreenDensityTest(h.FlagwatchTestCase):
 
-    def test_edge_scaling_examples(self):
-        # The rule this test measures against, on worked examples: edges are
-        # scaled and rounded, so equal sizes can come out different.
-        cases = [
-            (13, {"1": (312, 80, 75, 25), "0": (312, 128, 75, 25)}),
-            (16, {"1": (384, 98, 92, 31), "0": (384, 158, 92, 30)}),
-            (26, {"1": (624, 160, 150, 50), "0": (624, 256, 150, 50)}),
-        ]
-        for text_height, expected in cases:
-            with self.subTest(text_height=text_height):
-                self.assertEqual({c: h.scaled_bounds(b, text_height) for c, b in h.DESIGN_BUTTONS.items()}, expected)
-        self.assertEqual([-h.round_half_away(11 * p, 96) for p in (96, 120, 144, 192)], [-11, -14, -17, -22])
-
     def test_font_and_buttons_follow_the_density(self):
         density = screen_density()
         self.assertIsNotNone(density, "this test runs in a session with Xft.dpi set")

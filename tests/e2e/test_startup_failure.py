@@ -78,7 +78,8 @@ class StartupFailureTest(h.FlagwatchTestCase):
                 # Nothing happens while it stands: no main window, no tick.
                 h.hold_for(lambda: no_main_window() is None and fw.alert_count() == 1 and fw.alive(), 1.5,
                            "the report stands alone")
-                self.assertEqual(fw.reads.total_reads, 0, "no tick read the flag file")
+                fw.reads.drain()
+                self.assertEqual(fw.reads.total_reads, 0, "no tick read the flag file before the report was answered")
 
                 if answer == "Return":
                     h.key("Return")

@@ -1,6 +1,7 @@
 // The flag reader on Linux, where locks stand in for Win32's share modes:
-// locks held by other processes, an unreadable file, and named pipes, which
-// must never hold up a tick. Second processes are forked children.
+// locks held by other processes, an unreadable file, the errors of the file
+// system that the error table maps, and named pipes, which must never hold up
+// a tick. Second processes are forked children.
 
 #include "FlagTestSupport.h"
 #include "TestPlatform.h"
@@ -10,16 +11,21 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <grp.h>
 #include <memory>
-#include <optional>
+#include <ostream>
 #include <signal.h>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -227,15 +233,47 @@ std::unique_ptr<ChildProcess> LockInAnotherProcess(LockKind kind, off_t start = 
     });
 }
 
-// Runs one tick in a forked child, as `user` when given, and returns how it
-// ended. The child also guards against a tick that never ends: the test fails
-// instead of hanging, and the child is killed.
-TickOutcome RunTickInChild(const std::string& prior, std::optional<uid_t> user = std::nullopt)
+// What a child does to itself before its tick: "" once done, else what failed.
+using ChildSetup = std::function<std::string()>;
+
+// Gives up root for `user`, who may read only what any user may.
+ChildSetup BecomeUser(uid_t user)
+{
+    return [user]() -> std::string {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
+            return std::string("could not change user: ") + std::strerror(errno);
+        return {};
+    };
+}
+
+// Lowers the limit of open descriptors to those already open, so that the
+// next open finds none left.
+std::string UseUpTheOpenFiles()
+{
+    const int lowestFree = ::dup(STDERR_FILENO);
+    if (lowestFree < 0)
+        return std::string("dup: ") + std::strerror(errno);
+    ::close(lowestFree);
+    struct rlimit limit { };
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return std::string("getrlimit: ") + std::strerror(errno);
+    limit.rlim_cur = static_cast<rlim_t>(lowestFree);
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return std::string("setrlimit: ") + std::strerror(errno);
+    return {};
+}
+
+// Runs one tick in a forked child, after `setup` when given, and returns how
+// it ended. The child also guards against a tick that never ends: the test
+// fails instead of hanging, and the child is killed.
+TickOutcome RunTickInChild(const std::string& prior, const ChildSetup& setup = {})
 {
     ChildProcess child([&](int report, int) {
-        if (user && (::setgroups(0, nullptr) != 0 || ::setgid(*user) != 0 || ::setuid(*user) != 0)) {
-            WriteAll(report, std::string("could not change user: ") + std::strerror(errno) + "\n");
-            return 1;
+        if (setup) {
+            if (const std::string failed = setup(); !failed.empty()) {
+                WriteAll(report, failed + "\n");
+                return 1;
+            }
         }
         IndicatorPair pair(prior);
         const TickOutcome o = RunTick(pair);
@@ -285,9 +323,9 @@ TEST_F(FlagPosix, UnreadableFileIsAccessDenied)
 
     // Root reads anything, so as root the tick runs in a child that has given
     // up its privileges; it still has to look the name up in this directory.
-    std::optional<uid_t> user;
+    ChildSetup user;
     if (::geteuid() == 0) {
-        user = UnprivilegedId;
+        user = BecomeUser(UnprivilegedId);
         ASSERT_EQ(::chmod(".", 0711), 0);
     }
 
@@ -303,6 +341,92 @@ TEST_F(FlagPosix, UnreadableFileIsAccessDenied)
     EXPECT_EQ(allowed.code, 0) << allowed.message;
     EXPECT_EQ(allowed.state, "on,off");
 }
+
+// Ways of making the name Name.dat lead the system into one of its errors.
+enum class Trap {
+    LinkToItself,          // ELOOP
+    DanglingLink,          // ENOENT
+    LinkThroughAFile,      // ENOTDIR
+    LinkWithTooLongAName,  // ENAMETOOLONG
+    Socket,                // ENXIO
+    ProcessMemory,         // EIO, from the read
+    NoDescriptorLeft,      // EMFILE, in a child whose limit is used up
+};
+
+bool Lay(Trap trap)
+{
+    switch (trap) {
+    case Trap::LinkToItself:
+        return ::symlink("Name.dat", "Name.dat") == 0;
+    case Trap::DanglingLink:
+        return ::symlink("gone.dat", "Name.dat") == 0;
+    case Trap::LinkThroughAFile:
+        return WriteFile("plain.dat", "1") && ::symlink("plain.dat/Name.dat", "Name.dat") == 0;
+    case Trap::LinkWithTooLongAName:
+        // One name longer than any that a directory can hold.
+        return ::symlink(std::string(NAME_MAX + 1, 'n').c_str(), "Name.dat") == 0;
+    case Trap::Socket: {
+        // The socket's file stays when the socket itself is closed.
+        ScopedFd listener { ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) };
+        sockaddr_un address { };
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, "Name.dat");
+        return listener.fd >= 0
+               && ::bind(listener.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    case Trap::ProcessMemory:
+        // The reading process's own memory opens as a file, and a read at
+        // offset 0, where nothing is mapped, fails with EIO.
+        return ::symlink("/proc/self/mem", "Name.dat") == 0;
+    case Trap::NoDescriptorLeft:
+        return WriteFile("Name.dat", "1");
+    }
+    return false;
+}
+
+struct SystemErrorCase {
+    const char* name;
+    Trap trap;
+    std::int32_t code;
+    const char* message;
+};
+
+void PrintTo(const SystemErrorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SystemError : public FlagPosix, public ::testing::WithParamInterface<SystemErrorCase> { };
+
+TEST_P(SystemError, IsReportedUnderItsCode)
+{
+    const SystemErrorCase& c = GetParam();
+    ASSERT_TRUE(Lay(c.trap)) << std::strerror(errno);
+
+    TickOutcome o;
+    if (c.trap == Trap::NoDescriptorLeft) {
+        o = RunTickInChild("on,off", UseUpTheOpenFiles);
+    } else {
+        IndicatorPair pair("on,off");
+        o = RunTick(pair);
+    }
+    EXPECT_EQ(o.code, c.code);
+    EXPECT_EQ(o.message, c.message);
+    EXPECT_TRUE(o.calls.empty());
+    EXPECT_EQ(o.state, "on,off");
+}
+
+// Each row is one line of the README's table of Linux errors, met for real.
+INSTANTIATE_TEST_SUITE_P(
+    Errors, SystemError,
+    ::testing::Values(SystemErrorCase { "loop_of_symbolic_links", Trap::LinkToItself, 1921, "I/O error 1921" },
+                      SystemErrorCase { "dangling_symbolic_link", Trap::DanglingLink, 2, "File not found" },
+                      SystemErrorCase { "link_through_a_file", Trap::LinkThroughAFile, 3, "Invalid filename" },
+                      SystemErrorCase { "link_to_a_name_too_long", Trap::LinkWithTooLongAName, 3, "Invalid filename" },
+                      SystemErrorCase { "too_many_open_files", Trap::NoDescriptorLeft, 4, "Too many open files" },
+                      SystemErrorCase { "socket", Trap::Socket, 21, "I/O error 21" },
+                      SystemErrorCase { "read_fails_in_the_device", Trap::ProcessMemory, 30, "I/O error 30" }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct LockCase {
     const char* name;
@@ -390,9 +514,12 @@ INSTANTIATE_TEST_SUITE_P(Others, OtherProcessWhileReaderHoldsFile,
                                            HolderCase { "reader_asks_for_a_shared_flock", LockKind::FlockShared, "locked" }),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The rows of the handle count that only Linux has: the open succeeds and
+// the tick then refuses the file, or the read fails. The rows of every
+// platform are in flag_reader_test.cpp.
 struct ManyTicksCase {
     const char* name;
-    const char* setup; // "missing", "directory", "flock", "range", or the file's content
+    const char* setup; // "directory", "flock" or "range"
     std::int32_t code;
 };
 
@@ -405,28 +532,22 @@ TEST_P(NoDescriptorOutlivesTicks, OverManyTicks)
     std::unique_ptr<ChildProcess> holder;
     if (setup == "directory") {
         ASSERT_TRUE(std::filesystem::create_directory("Name.dat"));
-    } else if (setup == "flock" || setup == "range") {
+    } else {
         ASSERT_TRUE(WriteFile("Name.dat", "1"));
         holder = setup == "flock" ? LockInAnotherProcess(LockKind::FlockExclusive)
                                   : LockInAnotherProcess(LockKind::WriteRange, 0, 1);
         ASSERT_TRUE(holder->Started());
         ASSERT_EQ(holder->ReadLine(), "locked");
-    } else if (setup != "missing") {
-        ASSERT_TRUE(WriteFile("Name.dat", setup));
     }
 
-    const int before = OpenDescriptorCount();
     EXPECT_EQ(TicksEndingOtherwise(ManyTicks, c.code), 0);
-    EXPECT_EQ(OpenDescriptorCount(), before);
+    EXPECT_FALSE(HandleOpenTo("Name.dat"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, NoDescriptorOutlivesTicks,
-                         ::testing::Values(ManyTicksCase { "missing_file", "missing", 2 },
-                                           ManyTicksCase { "directory", "directory", 5 },
+                         ::testing::Values(ManyTicksCase { "directory", "directory", 5 },
                                            ManyTicksCase { "exclusive_flock_in_another_process", "flock", 32 },
-                                           ManyTicksCase { "write_lock_on_byte_0_in_another_process", "range", 33 },
-                                           ManyTicksCase { "flag_1", "1", 0 },
-                                           ManyTicksCase { "empty_file", "", 0 }),
+                                           ManyTicksCase { "write_lock_on_byte_0_in_another_process", "range", 33 }),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct PipeCase {

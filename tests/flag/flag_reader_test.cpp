@@ -140,33 +140,26 @@ INSTANTIATE_TEST_SUITE_P(Opens, FlagOpenFailure,
                                            OpenFailure { "directory_named_Name_dat", true, 5, "File access denied" }),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Ticks that open the file and close it again, on every platform, seen with
+// the platform's own way of finding a handle left open. A failed open leaves
+// nothing to leak; the rows where the open succeeds and the tick then fails
+// are the platform's own (flag_posix_test.cpp).
 struct ManyTicksCase {
     const char* name;
-    const char* setup; // "missing", "directory", or the file's content
-    std::int32_t code;
+    const char* content;
 };
 
 class NoHandleOutlivesTicks : public FlagFile, public ::testing::WithParamInterface<ManyTicksCase> { };
 
 TEST_P(NoHandleOutlivesTicks, OverManyTicks)
 {
-    const ManyTicksCase& c = GetParam();
-    const std::string setup = c.setup;
-    if (setup == "directory") {
-        ASSERT_TRUE(std::filesystem::create_directory("Name.dat"));
-    } else if (setup != "missing") {
-        ASSERT_TRUE(WriteFile("Name.dat", setup));
-    }
-
-    EXPECT_EQ(TicksEndingOtherwise(ManyTicks, c.code), 0);
+    ASSERT_TRUE(WriteFile("Name.dat", GetParam().content));
+    EXPECT_EQ(TicksEndingOtherwise(ManyTicks, 0), 0);
     EXPECT_FALSE(HandleOpenTo("Name.dat"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, NoHandleOutlivesTicks,
-                         ::testing::Values(ManyTicksCase { "missing_file", "missing", 2 },
-                                           ManyTicksCase { "directory", "directory", 5 },
-                                           ManyTicksCase { "flag_1", "1", 0 },
-                                           ManyTicksCase { "empty_file", "", 0 }),
+                         ::testing::Values(ManyTicksCase { "flag_1", "1" }, ManyTicksCase { "empty_file", "" }),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }

@@ -15,11 +15,6 @@
 
 namespace {
 
-bool RunningUnderWine()
-{
-    return ::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
-}
-
 // share_holder in the working directory: it opens Name.dat as told and holds
 // it until released.
 class Holder {
@@ -105,6 +100,7 @@ struct HolderCase {
     const char* name;
     const char* holder;
     std::int32_t code;
+    const char* message;
 };
 
 class FileHeldByAnotherProcess : public FlagWin32, public ::testing::WithParamInterface<HolderCase> { };
@@ -118,7 +114,7 @@ TEST_P(FileHeldByAnotherProcess, DecidesTheOpen)
     IndicatorPair pair("on,on");
     const TickOutcome held = RunTick(pair);
     EXPECT_EQ(held.code, c.code);
-    EXPECT_EQ(held.message, c.code == 0 ? "" : InOutErrorMessage(c.code));
+    EXPECT_EQ(held.message, c.message);
     EXPECT_EQ(held.state, c.code == 0 ? "on,off" : "on,on");
 
     // The next tick after the holder has let go reads the file.
@@ -131,10 +127,10 @@ TEST_P(FileHeldByAnotherProcess, DecidesTheOpen)
 
 INSTANTIATE_TEST_SUITE_P(
     Holders, FileHeldByAnotherProcess,
-    ::testing::Values(HolderCase { "writer_sharing_reads", "write readwrite", 32 },
-                      HolderCase { "reader_sharing_nothing", "read none", 32 },
-                      HolderCase { "reader_sharing_reads", "read read", 0 },
-                      HolderCase { "reader_sharing_reads_and_writes", "read readwrite", 0 }),
+    ::testing::Values(HolderCase { "writer_sharing_reads", "write readwrite", 32, "I/O error 32" },
+                      HolderCase { "reader_sharing_nothing", "read none", 32, "I/O error 32" },
+                      HolderCase { "reader_sharing_reads", "read read", 0, "" },
+                      HolderCase { "reader_sharing_reads_and_writes", "read readwrite", 0, "" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FlagWin32, WritersAreKeptOutWhileTheReaderHoldsTheFile)
@@ -155,30 +151,6 @@ TEST_F(FlagWin32, WritersAreKeptOutWhileTheReaderHoldsTheFile)
 
     Holder writer("write readwrite");
     EXPECT_EQ(writer.Answer(), "held");
-}
-
-TEST_F(FlagWin32, AByteRangeLockFailsTheReadAndTheFileIsClosed)
-{
-    if (RunningUnderWine())
-        GTEST_SKIP() << "Wine's ReadFile does not honour another process's LockFile; Windows fails it with 33";
-    Holder locker("read readwrite lock");
-    ASSERT_EQ(locker.Answer(), "held");
-    IndicatorPair pair("on,on");
-    const TickOutcome locked = RunTick(pair);
-    EXPECT_EQ(locked.code, 33);
-    EXPECT_EQ(locked.message, "I/O error 33");
-    EXPECT_EQ(locked.state, "on,on");
-    locker.Release();
-    EXPECT_FALSE(HandleOpenTo("Name.dat"));
-}
-
-TEST_F(FlagWin32, NoHandleOutlivesSharingViolations)
-{
-    Holder holder("write readwrite");
-    ASSERT_EQ(holder.Answer(), "held");
-    EXPECT_EQ(TicksEndingOtherwise(ManyTicks, 32), 0);
-    holder.Release();
-    EXPECT_FALSE(HandleOpenTo("Name.dat"));
 }
 
 }

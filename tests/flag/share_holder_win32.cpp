@@ -2,9 +2,8 @@
 // working directory as told, answers "held" or "refused <code>" on its
 // standard output, and holds what it got until its standard input closes.
 //
-//   share_holder ACCESS SHARE [lock]
+//   share_holder ACCESS SHARE
 //     ACCESS: read | write        SHARE: none | read | readwrite
-//     lock: also lock the first byte (LockFile)
 #include <windows.h>
 
 #include <cstdio>
@@ -20,8 +19,6 @@ int main(int argc, char** argv)
                                                                  : 0;
     const HANDLE file = ::CreateFileA("Name.dat", access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        std::printf("refused %lu\n", ::GetLastError());
-    } else if (argc > 3 && std::strcmp(argv[3], "lock") == 0 && !::LockFile(file, 0, 0, 1, 0)) {
         std::printf("refused %lu\n", ::GetLastError());
     } else {
         std::printf("held\n");

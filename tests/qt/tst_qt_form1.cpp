@@ -9,6 +9,7 @@
 #include "Widgets.h"
 #include "flag/InOutError.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -48,6 +49,15 @@ private:
     std::vector<int> m_failureCodes;
 
     QScrollArea& ScrollArea() { return *WindowOf(*m_form).findChild<QScrollArea*>(); }
+    static QPushButton& Button(TButton* button) { return static_cast<QPushButton&>(WidgetOf(*button)); }
+
+    // Which of the two buttons' widgets are enabled, "on,off" for Button1
+    // alone: what the screen shows of the flag.
+    QString Shown() const
+    {
+        return QString(WidgetOf(*m_form->Button1).isEnabled() ? "on" : "off") + ","
+               + (WidgetOf(*m_form->Button2).isEnabled() ? "on" : "off");
+    }
 
 private slots:
     void initTestCase()
@@ -74,19 +84,13 @@ private slots:
 
     void builtAsDescribed()
     {
-        QCOMPARE(m_form->Name(), std::string("Form1"));
+        // What the description sets, as the widgets show it; the fields of
+        // the core are component_test's.
         QCOMPARE(WindowOf(*m_form).windowTitle(), QString("Form1"));
-        QVERIFY(!m_form->Visible());
-        QVERIFY(m_form->Button1 && m_form->Button2 && m_form->Timer1);
-        QCOMPARE(m_form->Button1->Caption(), std::string("1"));
-        QCOMPARE(m_form->Button2->Caption(), std::string("0"));
-        QVERIFY(m_form->Button1->Enabled() && m_form->Button2->Enabled());
-        QCOMPARE(m_form->Timer1->Interval(), 1000ms);
-        QVERIFY(m_form->Timer1->Enabled());
-        // The components exist in the order the description lists them.
-        QCOMPARE(&m_form->Component(0), static_cast<TComponent*>(m_form->Button1));
-        QCOMPARE(&m_form->Component(1), static_cast<TComponent*>(m_form->Button2));
-        QCOMPARE(&m_form->Component(2), static_cast<TComponent*>(m_form->Timer1));
+        QVERIFY(!WindowOf(*m_form).isVisible());
+        QCOMPARE(Button(m_form->Button1).text(), QString("1"));
+        QCOMPARE(Button(m_form->Button2).text(), QString("0"));
+        QCOMPARE(Shown(), QString("on,on"));
     }
 
     void placedAsDesignedAt96Dpi()
@@ -173,32 +177,29 @@ private slots:
         m_form->Timer1->SetInterval(20ms);
         m_form->Show();
         QVERIFY(QTest::qWaitForWindowActive(&WindowOf(*m_form)));
-        TButton& one = *m_form->Button1;
-        TButton& zero = *m_form->Button2;
 
         WriteFlag("0");
-        QTRY_VERIFY(!one.Enabled() && zero.Enabled());
-        QVERIFY(WidgetOf(one).isEnabled() != WidgetOf(zero).isEnabled());
+        QTRY_COMPARE(Shown(), QString("off,on"));
         // The focused button was disabled: the focus is on the window itself.
-        QCOMPARE(m_form->ActiveControl(), nullptr);
+        QCOMPARE(QApplication::focusWidget(), &WindowOf(*m_form));
         // With no button focused, neither is drawn as the default one.
-        QVERIFY(!static_cast<QPushButton&>(WidgetOf(one)).isDefault());
-        QVERIFY(!static_cast<QPushButton&>(WidgetOf(zero)).isDefault());
+        QVERIFY(!Button(m_form->Button1).isDefault());
+        QVERIFY(!Button(m_form->Button2).isDefault());
 
         WriteFlag("1\r\n");
-        QTRY_VERIFY(one.Enabled() && !zero.Enabled());
+        QTRY_COMPARE(Shown(), QString("on,off"));
 
         WriteFlag("x");
         QTest::qWait(100);
-        QVERIFY(one.Enabled() && !zero.Enabled());
+        QCOMPARE(Shown(), QString("on,off"));
 
         QFile::remove("Name.dat");
         QTRY_VERIFY(m_failureCodes.size() >= 2);
         QCOMPARE(m_failureCodes.front(), 2);
-        QVERIFY(one.Enabled() && !zero.Enabled());
+        QCOMPARE(Shown(), QString("on,off"));
 
         WriteFlag("0");
-        QTRY_VERIFY(!one.Enabled() && zero.Enabled());
+        QTRY_COMPARE(Shown(), QString("off,on"));
     }
 };
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <regex>
 
 namespace {
@@ -495,16 +496,31 @@ int RoundHalfAway(double value)
     return static_cast<int>(value < 0 ? std::ceil(value - 0.5) : std::floor(value + 0.5));
 }
 
-TEST(Density, ButtonsFollowTheMeasuredTextHeightAt120)
+struct DensityCase {
+    DWORD density;
+    int fontHeight; // the designed -11 at that density
+};
+
+void PrintTo(const DensityCase& c, std::ostream* os)
 {
-    ScopedDensity density(120);
+    *os << c.density << " dpi";
+}
+
+class Density : public ::testing::TestWithParam<DensityCase> { };
+
+// Under Wine, -11 at 120 pixels per inch measures 16 as -14 does, so only a
+// denser screen shows whether the font followed the density.
+TEST_P(Density, ButtonsFollowTheMeasuredTextHeight)
+{
+    ScopedDensity density(GetParam().density);
     Flagwatch fw;
     const HWND main = fw.MainWindow();
     ASSERT_NE(main, nullptr);
-    // -11 at 120 pixels per inch, measured by a process that, like flagwatch,
-    // started after the density changed.
-    const int textHeight = TextHeightInNewProcess(-14);
-    ASSERT_GT(textHeight, 0);
+    // Measured by a process that, like flagwatch, started after the density
+    // changed.
+    const int textHeight = TextHeightInNewProcess(GetParam().fontHeight);
+    // Were it the designed 13, unscaled buttons would pass for scaled ones.
+    ASSERT_GT(textHeight, 13) << "the density did not change the text height";
     const auto scale = [&](int x) { return RoundHalfAway(x * double(textHeight) / 13); };
 
     for (const auto& [caption, top] : { std::pair { "1", 80 }, std::pair { "0", 128 } }) {
@@ -517,6 +533,9 @@ TEST(Density, ButtonsFollowTheMeasuredTextHeightAt120)
     // The window itself is never scaled.
     EXPECT_EQ(Width(Describe(main).rect), 696);
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, Density, ::testing::Values(DensityCase { 120, -14 }, DensityCase { 144, -17 }),
+                         [](const auto& info) { return std::to_string(info.param.density) + "_dpi"; });
 
 }
 
