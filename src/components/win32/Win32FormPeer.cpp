@@ -12,10 +12,13 @@ namespace {
 // One step of the scroll arrows, in pixels.
 constexpr int LineStep = 8;
 
-// Calls `act` with the peer of every control on `form`.
+// Calls `act` with the peer of every control on `form`, if it has a window
+// yet. (Without one, the system would go through every top-level window.)
 template<typename Act>
 void ForEachControl(HWND form, Act act)
 {
+    if (!form)
+        return;
     ::EnumChildWindows(
         form,
         [](HWND child, LPARAM context) -> BOOL {
