@@ -41,6 +41,8 @@ add_custom_command(OUTPUT ${FLAGWATCH_ICO}
   COMMENT "Making MAINICON.ico")
 set(FLAGWATCH_UNIT1_JSON ${PROJECT_SOURCE_DIR}/src/Unit1.json)
 set(FLAGWATCH_VERSION_QUAD ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0)
+# The version resources' copyright: the exe's, the installer's and the uninstaller's.
+set(FLAGWATCH_COPYRIGHT "Copyright (c) 2026 The flagwatch developers. MIT License.")
 set(FLAGWATCH_MANIFEST ${CMAKE_BINARY_DIR}/flagwatch.exe.manifest)
 configure_file(packaging/windows/flagwatch.exe.manifest.in ${FLAGWATCH_MANIFEST} @ONLY)
 configure_file(src/app/win32/flagwatch.rc.in ${CMAKE_BINARY_DIR}/flagwatch.rc @ONLY)

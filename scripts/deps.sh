@@ -26,6 +26,8 @@ test_packages=(
   g++-mingw-w64-x86-64-posix icoutils
   wine64 fonts-wine fonts-liberation libxrender1 libxrandr2 libxi6 libxcursor1
   libxcomposite1 libxfixes3 libxinerama1 libxxf86vm1
+  # flagwatch.exe's installer: CPack's NSIS generator runs makensis.
+  nsis
 )
 # The window watcher of the benchmarks reads the DAMAGE extension.
 bench_packages=(strace time libxcb-damage0-dev)

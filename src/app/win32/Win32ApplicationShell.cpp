@@ -30,6 +30,7 @@ public:
                                      0, nullptr, nullptr, ::GetModuleHandleA(nullptr), this);
         if (!m_window)
             throw EOutOfResources("Error creating window");
+        KeepApplicationCommands(::GetSystemMenu(m_window, FALSE));
         SetFormOwner(m_window);
         // Minimising the main window minimises the application as a whole.
         SetMinimizeHandler([this](HWND form) {
@@ -114,6 +115,20 @@ public:
     }
 
 private:
+    // The task-bar entry's menu (the application window's system menu) offers
+    // what the application does: Restore, Minimize and Close, with the line
+    // that sets Close apart. A window of no area is not moved, sized or
+    // maximised, and nothing else that the system puts there applies.
+    static void KeepApplicationCommands(HMENU menu)
+    {
+        for (int position = ::GetMenuItemCount(menu) - 1; position >= 0; --position) {
+            const UINT command = ::GetMenuItemID(menu, position);
+            if (command != SC_RESTORE && command != SC_MINIMIZE && command != SC_CLOSE)
+                ::DeleteMenu(menu, position, MF_BYPOSITION);
+        }
+        ::InsertMenuA(menu, SC_CLOSE, MF_BYCOMMAND | MF_SEPARATOR, 0, nullptr);
+    }
+
     // Every top-level window of this thread that is visible and enabled,
     // disabled now and given back afterwards.
     static std::vector<HWND> DisableTopLevelWindows()
