@@ -1,7 +1,14 @@
-# flagwatch.exe for Windows users: nothing to install. CPack's ZIP generator
-# makes a folder with the exe, a short README and the licence:
+# flagwatch.exe for Windows users, in two packages made by CPack from the
+# same install tree (cpack in build-windows/ makes both):
 #
-#   cpack -G ZIP (in build-windows/)
+#   flagwatch-1.0-windows-x64.zip   a folder with the exe, a short README and
+#                                   the licence: nothing to install
+#   flagwatch-1.0-windows-x64.exe   the installer (NSIS, 64-bit): the same
+#                                   files, a Start-menu shortcut and an entry
+#                                   in the list of installed programs
+#
+# The installer's script is packaging/windows/NSIS.template.in, which CPack's
+# NSIS generator fills in and hands to makensis (Debian's nsis).
 
 # Text files in Windows' line endings, so that any editor there shows them.
 configure_file(packaging/windows/README.txt ${CMAKE_BINARY_DIR}/packaging/README.txt @ONLY NEWLINE_STYLE CRLF)
@@ -9,9 +16,22 @@ configure_file(LICENSE ${CMAKE_BINARY_DIR}/packaging/LICENSE.txt @ONLY NEWLINE_S
 install(TARGETS flagwatch RUNTIME DESTINATION .)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/README.txt ${CMAKE_BINARY_DIR}/packaging/LICENSE.txt DESTINATION .)
 
-set(CPACK_GENERATOR ZIP)
+set(CPACK_GENERATOR ZIP NSIS)
 set(CPACK_PACKAGE_NAME flagwatch)
 set(CPACK_PACKAGE_VENDOR "The flagwatch developers")
 set(CPACK_SYSTEM_NAME windows-x64)
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+# The name of both, which the tests find them by.
+set(FLAGWATCH_WINDOWS_PACKAGE flagwatch-${PROJECT_VERSION}-windows-x64)
+set(CPACK_PACKAGE_FILE_NAME ${FLAGWATCH_WINDOWS_PACKAGE})
+
+# The installer. Its template is found in CPACK_MODULE_PATH.
+set(CPACK_MODULE_PATH ${PROJECT_SOURCE_DIR}/packaging/windows)
+set(CPACK_PACKAGE_INSTALL_DIRECTORY flagwatch)
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY flagwatch)
+set(CPACK_NSIS_PACKAGE_NAME flagwatch)
+set(CPACK_NSIS_DISPLAY_NAME flagwatch)
+set(CPACK_NSIS_MUI_ICON ${FLAGWATCH_ICO})
+set(CPACK_NSIS_MUI_UNIICON ${FLAGWATCH_ICO})
+set(CPACK_FLAGWATCH_VERSION_QUAD ${FLAGWATCH_VERSION_QUAD})
+set(CPACK_FLAGWATCH_COPYRIGHT ${FLAGWATCH_COPYRIGHT})
 include(CPack)

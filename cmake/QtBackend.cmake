@@ -47,7 +47,7 @@ set(FLAGWATCH_START_SHOW_STATE fw_show_state_posix)
 # The program, with the timer and the start show state given, in the top of
 # the build folder.
 function(flagwatch_executable name timer show_state)
-  add_executable(${name} ${PROJECT_SOURCE_DIR}/src/app/main.cpp)
+  add_executable(${name} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../src/app/main.cpp)
   target_link_libraries(${name} PRIVATE fw_core fw_os_posix fw_qt ${timer} ${show_state})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 endfunction()

@@ -47,17 +47,22 @@ add_custom_command(OUTPUT ${FLAGWATCH_ICO}
   COMMENT "Making MAINICON.ico")
 set(FLAGWATCH_UNIT1_JSON ${PROJECT_SOURCE_DIR}/src/Unit1.json)
 set(FLAGWATCH_VERSION_QUAD ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0)
+# The version resources' copyright: the exe's, the installer's and the uninstaller's.
+set(FLAGWATCH_COPYRIGHT "Copyright (c) 2026 The flagwatch developers. MIT License.")
 set(FLAGWATCH_MANIFEST ${CMAKE_BINARY_DIR}/flagwatch.exe.manifest)
 configure_file(packaging/windows/flagwatch.exe.manifest.in ${FLAGWATCH_MANIFEST} @ONLY)
 configure_file(src/app/win32/flagwatch.rc.in ${CMAKE_BINARY_DIR}/flagwatch.rc @ONLY)
-set_source_files_properties(${CMAKE_BINARY_DIR}/flagwatch.rc PROPERTIES
-  OBJECT_DEPENDS "${FLAGWATCH_ICO};${FLAGWATCH_UNIT1_JSON};${FLAGWATCH_MANIFEST}")
+add_custom_target(flagwatch_icon DEPENDS ${FLAGWATCH_ICO})
 
 # flagwatch_executable(NAME TIMER SHOW_STATE)
 # The program, with the timer and the start show state given, in the top of
 # the build folder.
 function(flagwatch_executable name timer show_state)
-  add_executable(${name} WIN32 ${PROJECT_SOURCE_DIR}/src/app/main.cpp ${CMAKE_BINARY_DIR}/flagwatch.rc)
+  add_executable(${name} WIN32 ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../src/app/main.cpp ${CMAKE_BINARY_DIR}/flagwatch.rc)
+  # The resources take in the icon, the form description and the manifest.
+  set_source_files_properties(${CMAKE_BINARY_DIR}/flagwatch.rc TARGET_DIRECTORY ${name} PROPERTIES
+    OBJECT_DEPENDS "${FLAGWATCH_ICO};${FLAGWATCH_UNIT1_JSON};${FLAGWATCH_MANIFEST}")
+  add_dependencies(${name} flagwatch_icon)
   target_link_libraries(${name} PRIVATE fw_core fw_os_win32 fw_win32 ${timer} ${show_state})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
   # A release carries no symbols: the exe is a third of the size.

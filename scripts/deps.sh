@@ -32,6 +32,8 @@ test_packages=(
   # launcher of desktop entries, the window manager's close and the socket
   # lister that the tests use there.
   mutter xwayland libglib2.0-bin wmctrl iproute2
+  # flagwatch.exe's installer: CPack's NSIS generator runs makensis.
+  nsis
 )
 # The window watcher of the benchmarks reads the DAMAGE extension.
 bench_packages=(strace time libxcb-damage0-dev)

@@ -26,7 +26,9 @@ runtime=$(mktemp -d /tmp/flagwatch-wine.XXXXXX)
 export WINEPREFIX=$runtime/prefix
 export WINEDEBUG=-all
 # No Mono or Gecko: nothing here needs them, and their installers would ask.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No winemenubuilder: a Start-menu shortcut made in the scratch prefix must
+# not become a menu entry of the machine's own desktop.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 source "$(dirname "$0")/desktop.sh"
 

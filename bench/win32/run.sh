@@ -13,7 +13,7 @@ python=/usr/bin/python3
 echo "Building flagwatch.exe (Release) and the floor ..." >&2
 (cd "$here" && cmake --preset windows >/dev/null && cmake --build --preset windows --target flagwatch -j "$(nproc)" >/dev/null)
 cmake -S "$here/bench/win32" -B "$here/build-bench-windows" --toolchain "$here/cmake/mingw-w64-x86_64.cmake" >/dev/null
-cmake --build "$here/build-bench-windows" -j "$(nproc)" >/dev/null
+cmake --build "$here/build-bench-windows" -j "$(nproc)" --target floor launch_watch >/dev/null
 
 exes=$(mktemp -d /tmp/flagwatch-bench-exe.XXXXXX)
 trap 'rm -rf "$exes"' EXIT

@@ -35,6 +35,8 @@ TApplication::~TApplication()
 
 void TApplication::SetMainForm(TForm& form)
 {
+    form.HandleNeeded();
+    m_shell->AdoptMainForm(form.Peer());
     m_mainForm = &form;
     form.SetOnClose([this](TComponent*) { Terminate(); });
     form.SetOnMinimize([this](TComponent*) { MinimizeRequested(); });
@@ -54,7 +56,7 @@ void TApplication::Run(StartShowState state)
         m_mainForm->SetWindowState(TWindowState::wsNormal);
         m_shell->MinimizeApplication(m_mainForm->Peer());
     } else {
-        m_shell->ShowApplication(m_mainForm->Peer());
+        m_shell->ShowApplication();
         m_mainForm->Show();
     }
     if (!m_terminated)

@@ -47,9 +47,11 @@ public:
     // The application window's text.
     virtual void SetTitle(const std::string& title) = 0;
 
-    // Shows the application's task-bar entry for the main form, which is
-    // shown next.
-    virtual void ShowApplication(FormPeer& mainForm) = 0;
+    // Makes the main form, its window made, part of the application: it
+    // shows in the application's task-bar entry from now on.
+    virtual void AdoptMainForm(FormPeer& mainForm) = 0;
+    // Shows the application's task-bar entry; the main form is shown next.
+    virtual void ShowApplication() = 0;
     // Minimises the application as a whole: only its task-bar entry shows,
     // minimised. Restoring the entry brings the main form back.
     virtual void MinimizeApplication(FormPeer& mainForm) = 0;

@@ -188,7 +188,8 @@ public:
     void RestoreEntry() { m_events.RestoreRequested(); }
 
     void SetTitle(const std::string& title) override { this->title = title; }
-    void ShowApplication(FormPeer&) override { entry = Entry::Shown; }
+    void AdoptMainForm(FormPeer&) override { }
+    void ShowApplication() override { entry = Entry::Shown; }
     void MinimizeApplication(FormPeer& mainForm) override;
     void RestoreApplication() override { entry = Entry::Shown; }
     void Run() override { RunPending(); }

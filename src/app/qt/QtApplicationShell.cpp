@@ -131,16 +131,14 @@ public:
     // The application window is never mapped: a task bar names the program
     // by the main window's icon name instead, and shows the main window
     // itself as the program's entry.
-    void ShowApplication(FormPeer& mainForm) override
+    void AdoptMainForm(FormPeer& mainForm) override
     {
         WindowOf(mainForm).setWindowIconText(m_applicationWindow->windowTitle());
     }
 
-    void MinimizeApplication(FormPeer& mainForm) override
-    {
-        ShowApplication(mainForm);
-        mainForm.Show(TWindowState::wsMinimized);
-    }
+    void ShowApplication() override { }
+
+    void MinimizeApplication(FormPeer& mainForm) override { mainForm.Show(TWindowState::wsMinimized); }
 
     // The window manager restores the main window itself.
     void RestoreApplication() override { }

@@ -43,21 +43,24 @@ public:
                                      0, nullptr, nullptr, ::GetModuleHandleA(nullptr), this);
         if (!m_window)
             throw EOutOfResources("Error creating window");
+        KeepApplicationCommands(::GetSystemMenu(m_window, FALSE));
     }
 
     ~Win32ApplicationShell() override { ::DestroyWindow(m_window); }
 
     void SetTitle(const std::string& title) override { ::SetWindowTextA(m_window, title.c_str()); }
 
-    void ShowApplication(FormPeer& mainForm) override
+    // The application window owns the main window, so that the two show as
+    // one entry in the task bar and minimise as one.
+    void AdoptMainForm(FormPeer& mainForm) override
     {
-        Adopt(mainForm);
-        ::ShowWindow(m_window, SW_SHOWNA);
+        ::SetWindowLongPtrA(WindowOf(mainForm), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(m_window));
     }
+
+    void ShowApplication() override { ::ShowWindow(m_window, SW_SHOWNA); }
 
     void MinimizeApplication(FormPeer& mainForm) override
     {
-        Adopt(mainForm);
         mainForm.Hide();
         // At the start nothing of the program has been active yet, and
         // nothing is to be activated now either.
@@ -130,6 +133,20 @@ public:
     }
 
 private:
+    // The task-bar entry's menu (the application window's system menu) offers
+    // what the application does: Restore, Minimize and Close, with the line
+    // that sets Close apart. A window of no area is not moved, sized or
+    // maximised, and nothing else that the system puts there applies.
+    static void KeepApplicationCommands(HMENU menu)
+    {
+        for (int position = ::GetMenuItemCount(menu) - 1; position >= 0; --position) {
+            const UINT command = ::GetMenuItemID(menu, position);
+            if (command != SC_RESTORE && command != SC_MINIMIZE && command != SC_CLOSE)
+                ::DeleteMenu(menu, position, MF_BYPOSITION);
+        }
+        ::InsertMenuA(menu, SC_CLOSE, MF_BYCOMMAND | MF_SEPARATOR, 0, nullptr);
+    }
+
     // Every top-level window of this thread that is visible and enabled,
     // disabled now and given back afterwards.
     static std::vector<HWND> DisableTopLevelWindows()
@@ -151,13 +168,6 @@ private:
         for (const HWND window : windows)
             ::EnableWindow(window, FALSE);
         return windows;
-    }
-
-    // The application window owns the main window, so that the two show as
-    // one entry in the task bar and minimise as one.
-    void Adopt(FormPeer& mainForm)
-    {
-        ::SetWindowLongPtrA(WindowOf(mainForm), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(m_window));
     }
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

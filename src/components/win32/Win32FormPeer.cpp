@@ -72,7 +72,7 @@ void Win32FormPeer::CreateHandle(const std::string& className)
 {
     RegisterWindowClass(className.c_str(), &WindowProc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
     // The rectangle is the window's own, frame included. The window has no
-    // owner yet: the shell gives it one before it first shows.
+    // owner yet: the shell gives the main form one.
     m_window = ::CreateWindowExA(0, className.c_str(), m_caption.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
                                  m_bounds.left, m_bounds.top, m_bounds.width, m_bounds.height, nullptr, nullptr,
                                  ::GetModuleHandleA(nullptr), this);
