@@ -61,11 +61,6 @@ void TForm::Show()
         m_peer->Show(m_windowState);
 }
 
-void TForm::Hide()
-{
-    m_peer->Hide();
-}
-
 bool TForm::Visible() const
 {
     return m_peer->IsVisible();

@@ -41,7 +41,6 @@ public:
     // Shows the window: the first time in its window state, afterwards as it
     // was when it was hidden.
     void Show();
-    void Hide();
     bool Visible() const;
     TWindowState WindowState() const { return m_windowState; }
     void SetWindowState(TWindowState state) { m_windowState = state; }
