@@ -21,9 +21,9 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import harness as common  # noqa: E402  the Linux bench's counters and formatting
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wine import WINE, linux_pid, windows_path  # noqa: E402
 
-WINE = "/usr/lib/wine/wine64"
-WINESERVER = "/usr/lib/wine/wineserver"
 CLASSES = {"flagwatch": "TForm1", "floor": "TFloor"}
 # What each idle and relay run starts: the program and its arguments.
 RUNS = {"flagwatch": ("flagwatch", []), "floor": ("floor", []), "floor-reads": ("floor", ["--reads"])}
@@ -41,11 +41,6 @@ def stop(process, app):
                    stderr=subprocess.DEVNULL)
 
 
-def windows_path(path):
-    """The path as a Windows program sees it, through Wine's Z: drive."""
-    return "Z:" + path.replace("/", "\\")
-
-
 def read_comm(pid):
     for _ in range(200):
         try:
@@ -57,21 +52,6 @@ def read_comm(pid):
             return None
         time.sleep(0.05)
     return None
-
-
-def linux_pid(image):
-    """The Linux process that runs the Windows image `image` (its comm)."""
-    for _ in range(200):
-        for entry in os.listdir("/proc"):
-            if entry.isdigit():
-                try:
-                    with open(f"/proc/{entry}/comm") as f:
-                        if f.read().strip() == image:
-                            return int(entry)
-                except OSError:
-                    pass
-        time.sleep(0.05)
-    raise RuntimeError(f"no process runs {image}")
 
 
 def cmd_startup(exe_dir, out, runs):

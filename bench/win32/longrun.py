@@ -27,30 +27,11 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
+sys.path.insert(0, HERE)
 from phases import NAMES, PHASES, LongRun, growth, number, rollup  # noqa: E402
+from wine import WINE, linux_pid, windows_path  # noqa: E402
 
-WINE = "/usr/lib/wine/wine64"
 PROGRAM = "flagwatch-fast.exe"
-
-
-def windows_path(path):
-    """The path as a Windows program sees it, through Wine's Z: drive."""
-    return "Z:" + path.replace("/", "\\")
-
-
-def linux_pid(image):
-    """The Linux process that runs the Windows image (its comm, cut at 15 characters)."""
-    for _ in range(200):
-        for entry in os.listdir("/proc"):
-            if entry.isdigit():
-                try:
-                    with open(f"/proc/{entry}/comm") as f:
-                        if f.read().strip() == image[:15]:
-                            return int(entry)
-                except OSError:
-                    pass
-        time.sleep(0.05)
-    raise RuntimeError(f"no process runs {image}")
 
 
 class Run(LongRun):
