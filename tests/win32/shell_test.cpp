@@ -3,8 +3,8 @@
 // application and main form, as main.cpp does. (Wine lets no other process
 // read a window's menus: GetSystemMenu on another process's window gives
 // NULL there.)
-#include "TestPlatform.h"
 #include "Unit1.h"
+#include "Win32Driver.h"
 #include "app/Application.h"
 #include "components/win32/Win32FormPeer.h"
 
@@ -14,12 +14,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <functional>
 #include <thread>
 #include <vector>
-
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -43,17 +39,6 @@ std::vector<int> ItemsOf(HMENU menu)
             items.push_back(static_cast<int>(info.wID));
     }
     return items;
-}
-
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
 }
 
 class ApplicationWindow : public ::testing::Test {
@@ -104,19 +89,19 @@ TEST_F(ApplicationWindow, EachOfItsCommandsDoesWhatItDid)
     std::atomic<bool> running { true }, closeIgnored { false };
     const DWORD loopThread = ::GetCurrentThreadId();
     std::thread user([&] {
-        shown = WaitUntil([&] { return ::IsWindowVisible(m_main) && !::IsIconic(m_window); });
+        shown = WaitFor([&] { return ::IsWindowVisible(m_main) && !::IsIconic(m_window); }, 5s);
         ::PostMessageA(m_window, WM_SYSCOMMAND, minimize, 0);
-        minimized = WaitUntil([&] { return ::IsIconic(m_window) && !::IsWindowVisible(m_main); });
+        minimized = WaitFor([&] { return ::IsIconic(m_window) && !::IsWindowVisible(m_main); }, 5s);
         ::PostMessageA(m_window, WM_SYSCOMMAND, restore, 0);
-        restored = WaitUntil([&] { return !::IsIconic(m_window) && ::IsWindowVisible(m_main); });
-        activeAgain = WaitUntil([&] {
+        restored = WaitFor([&] { return !::IsIconic(m_window) && ::IsWindowVisible(m_main); }, 5s);
+        activeAgain = WaitFor([&] {
             GUITHREADINFO info {};
             info.cbSize = sizeof info;
             return ::GetGUIThreadInfo(::GetWindowThreadProcessId(m_main, nullptr), &info) && info.hwndActive == m_main;
-        });
+        }, 5s);
         ::PostMessageA(m_window, WM_SYSCOMMAND, close, 0);
         // Should Close not end the loop, the test ends it otherwise, and fails.
-        if (!WaitUntil([&] { return !running; })) {
+        if (!WaitFor([&] { return !running; }, 5s)) {
             closeIgnored = true;
             ::PostThreadMessageA(loopThread, WM_QUIT, 0, 0);
         }
