@@ -1,6 +1,7 @@
 #include "Win32Driver.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <thread>
 
@@ -101,8 +102,10 @@ Flagwatch::Flagwatch(const Options& options)
     commandLine.push_back('"');
     const std::string directory = m_directory.string();
     if (!::CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                          directory.c_str(), &startup, &m_process))
+                          directory.c_str(), &startup, &m_process)) {
+        m_startError = ::GetLastError();
         m_process = {};
+    }
     else
         ::CloseHandle(m_process.hThread);
 }
@@ -139,6 +142,13 @@ void Flagwatch::RemoveFlag()
 
 HWND Flagwatch::MainWindow(std::chrono::milliseconds limit)
 {
+    // Its windows are made before they are tied together and shown; once the
+    // program waits for input, its start is over and they stand as a user
+    // finds them.
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    if (m_process.hProcess)
+        ::WaitForInputIdle(m_process.hProcess, static_cast<DWORD>(limit.count()));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     HWND main = nullptr;
     WaitFor(
         [&] {
@@ -147,8 +157,25 @@ HWND Flagwatch::MainWindow(std::chrono::milliseconds limit)
                     main = window;
             return main != nullptr;
         },
-        limit);
+        std::max(left, 0ms));
+    if (!main)
+        std::fprintf(stderr, "no main window: %s\n", State().c_str());
     return main;
+}
+
+std::string Flagwatch::State()
+{
+    if (!m_process.hProcess)
+        return "the process did not start: error " + std::to_string(m_startError);
+    DWORD code = 0;
+    if (::WaitForSingleObject(m_process.hProcess, 0) == WAIT_OBJECT_0 && ::GetExitCodeProcess(m_process.hProcess, &code))
+        return "the process ended with exit code " + std::to_string(code);
+    std::string state = "the process runs, with top-level windows:";
+    for (HWND window : TopLevelWindowsOf(ProcessId())) {
+        const WindowInfo info = Describe(window);
+        state += " [" + info.className + " \"" + info.text + "\"" + (info.visible ? " visible" : "") + "]";
+    }
+    return state;
 }
 
 HWND Flagwatch::ApplicationWindow()

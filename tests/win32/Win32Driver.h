@@ -69,6 +69,10 @@ public:
     // Presses the report's OK button, as a click would.
     static void Answer(HWND report);
 
+    // Whether the process runs, and which windows it has, or how it ended:
+    // what a failed wait for its windows is told with.
+    std::string State();
+
     // The exit code, once the process has ended within `limit`.
     std::optional<DWORD> WaitExit(std::chrono::milliseconds limit = 10s);
     DWORD ProcessId() const { return m_process.dwProcessId; }
@@ -77,4 +81,5 @@ public:
 private:
     std::filesystem::path m_directory;
     PROCESS_INFORMATION m_process {};
+    DWORD m_startError = 0;
 };
