@@ -381,9 +381,13 @@ public:
         if (m_main && (!m_process || ::GetProcessId(m_process) != processId)) {
             if (m_process)
                 ::CloseHandle(m_process);
-            m_process = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+            m_process = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE,
                                       processId);
         }
+        // Its main window stands before the buttons in it: the start is over
+        // once the program waits for input.
+        if (m_main && m_process)
+            ::WaitForInputIdle(m_process, 20000);
     }
     ~StartedFromShortcut()
     {
