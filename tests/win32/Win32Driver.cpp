@@ -148,7 +148,8 @@ HWND Flagwatch::MainWindow(std::chrono::milliseconds limit)
     const auto deadline = std::chrono::steady_clock::now() + limit;
     if (m_process.hProcess)
         ::WaitForInputIdle(m_process.hProcess, static_cast<DWORD>(limit.count()));
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left
+        = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     HWND main = nullptr;
     WaitFor(
         [&] {
@@ -168,7 +169,8 @@ std::string Flagwatch::State()
     if (!m_process.hProcess)
         return "the process did not start: error " + std::to_string(m_startError);
     DWORD code = 0;
-    if (::WaitForSingleObject(m_process.hProcess, 0) == WAIT_OBJECT_0 && ::GetExitCodeProcess(m_process.hProcess, &code))
+    if (::WaitForSingleObject(m_process.hProcess, 0) == WAIT_OBJECT_0
+        && ::GetExitCodeProcess(m_process.hProcess, &code))
         return "the process ended with exit code " + std::to_string(code);
     std::string state = "the process runs, with top-level windows:";
     for (HWND window : TopLevelWindowsOf(ProcessId())) {
