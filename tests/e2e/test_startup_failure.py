@@ -63,7 +63,7 @@ class StartupFailureTest(h.FlagwatchTestCase):
                 # The window manager activates a new window a moment after it
                 # is mapped.
                 h.wait_until(lambda: fw.describe_alert(alert)[3], 5, "the report to be the active window")
-                self.assertTrue(fw.has_icon_image(alert), "the report shows its (stop) icon")
+                self.assertEqual(fw.icon_shown(alert), "stop", "the report's icon")
                 self.assertEqual(len(labels), 1, labels)
                 m = REPORT.fullmatch(labels[0])
                 self.assertIsNotNone(m, "report text %r" % labels[0])
