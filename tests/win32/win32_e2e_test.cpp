@@ -233,7 +233,9 @@ TEST(Reports, AMissingFileIsReportedWhileTheWindowWaits)
 TEST(Reports, StackUpToTheBound)
 {
     Flagwatch fw({ .flag = std::nullopt });
-    ASSERT_NE(fw.MainWindow(), nullptr);
+    const HWND main = fw.MainWindow();
+    ASSERT_NE(main, nullptr);
+    const HWND application = fw.ApplicationWindow();
     ASSERT_TRUE(WaitFor([&] { return fw.Reports().size() == 3; }, 4 * TickLimit));
     // Ticks go on, and the bound holds.
     ::Sleep(3000);
@@ -245,11 +247,27 @@ TEST(Reports, StackUpToTheBound)
     fw.WriteFlag("0");
     EXPECT_TRUE(WaitFor([&] { return !Enabled(fw.Button("1")) && Enabled(fw.Button("0")); }, TickLimit));
     EXPECT_EQ(fw.Reports().size(), 3u);
-    // Only the newest takes input; answering it brings back the one below.
+    // Only the newest takes input; answering it brings back the one below,
+    // and nothing else takes input until the last is answered: not the
+    // main window, not the task-bar entry's, not an older report.
     EXPECT_TRUE(Enabled(reports[0]));
     EXPECT_FALSE(Enabled(reports[1]));
-    Flagwatch::Answer(reports[0]);
-    EXPECT_TRUE(WaitFor([&] { return fw.Reports().size() == 2 && Enabled(fw.Reports().front()); }, TickLimit));
+    for (std::size_t answered = 0; answered < reports.size(); ++answered) {
+        Flagwatch::Answer(reports[answered]);
+        const std::vector<HWND> left(reports.begin() + answered + 1, reports.end());
+        ASSERT_TRUE(WaitFor([&] { return fw.Reports() == left && (left.empty() || Enabled(left.front())); },
+                            TickLimit))
+            << "after answering " << answered + 1;
+        ::Sleep(300);
+        const bool lastAnswered = left.empty();
+        EXPECT_EQ(Enabled(main), lastAnswered) << "the main window, " << left.size() << " left";
+        EXPECT_EQ(Enabled(application), lastAnswered) << "the task-bar entry's window, " << left.size() << " left";
+        for (std::size_t older = 1; older < left.size(); ++older)
+            EXPECT_FALSE(Enabled(left[older])) << "report " << older << " under the newest";
+        EXPECT_TRUE(WaitFor([&] { return ThreadState(fw).hwndActive == (lastAnswered ? main : left.front()); },
+                            TickLimit))
+            << left.size() << " left";
+    }
 }
 
 struct TitleCase {
@@ -361,6 +379,7 @@ struct RestoreCase {
     std::optional<WORD> started;
     UINT beforeMinimizing; // the window command the user gave first
     bool zoomed;           // how it must come back
+    bool reportWhileMinimized = false;
 };
 
 class MinimizingAndRestoring : public ::testing::TestWithParam<RestoreCase> { };
@@ -375,20 +394,42 @@ TEST_P(MinimizingAndRestoring, BringsTheMainWindowBackAsItWas)
     ::SendMessageA(main, WM_SYSCOMMAND, c.beforeMinimizing, 0);
     ASSERT_TRUE(WaitFor([&] { return bool(::IsZoomed(main)) == c.zoomed; }, TickLimit));
 
+    const HWND one = fw.Button("1");
+    ASSERT_TRUE(WaitFor([&] { return ThreadState(fw).hwndFocus == one; }, TickLimit));
+
     // Minimising the main window minimises the application as a whole.
     ::SendMessageA(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     EXPECT_TRUE(WaitFor([&] { return ::IsIconic(fw.ApplicationWindow()) && !::IsWindowVisible(main); }, TickLimit));
+    if (c.reportWhileMinimized) {
+        fw.RemoveFlag();
+        ASSERT_TRUE(WaitFor([&] { return !fw.Reports().empty(); }, TickLimit));
+        fw.WriteFlag("1");
+    }
     ::SendMessageA(fw.ApplicationWindow(), WM_SYSCOMMAND, SC_RESTORE, 0);
     EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(main); }, TickLimit));
     EXPECT_EQ(bool(::IsZoomed(main)), c.zoomed);
+    if (c.reportWhileMinimized) {
+        // Shown again under a report, it takes no input until the last OK.
+        ASSERT_FALSE(fw.Reports().empty());
+        EXPECT_FALSE(Enabled(main)) << "the main window takes input while a report stands";
+        for (std::vector<HWND> reports = fw.Reports(); !reports.empty(); reports = fw.Reports()) {
+            EXPECT_FALSE(Enabled(main));
+            Flagwatch::Answer(reports.front());
+            ASSERT_TRUE(WaitFor([&] { return fw.Reports().size() < reports.size(); }, TickLimit));
+        }
+        EXPECT_TRUE(WaitFor([&] { return Enabled(main); }, TickLimit));
+    }
+    // Back as it was, the focus where it was.
     EXPECT_TRUE(WaitFor([&] { return ThreadState(fw).hwndActive == main; }, TickLimit));
+    EXPECT_TRUE(WaitFor([&] { return ThreadState(fw).hwndFocus == one; }, TickLimit));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     States, MinimizingAndRestoring,
     ::testing::Values(RestoreCase { "normal", std::nullopt, SC_RESTORE, false },
                       RestoreCase { "maximized_by_the_user", std::nullopt, SC_MAXIMIZE, true },
-                      RestoreCase { "started_maximized_then_restored", SW_SHOWMAXIMIZED, SC_RESTORE, false }),
+                      RestoreCase { "started_maximized_then_restored", SW_SHOWMAXIMIZED, SC_RESTORE, false },
+                      RestoreCase { "report_while_minimized", std::nullopt, SC_RESTORE, false, true }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StartupFailure, ARefusedTimerEndsWithTheLastChanceReport)
