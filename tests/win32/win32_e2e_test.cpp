@@ -55,9 +55,100 @@ void Press(WORD key, std::initializer_list<WORD> held = {})
     ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
+// A click of the left mouse button in the middle of `window`, as the user
+// makes it: the pointer moves there first.
+void Click(HWND window)
+{
+    const RECT rect = Describe(window).rect;
+    ::SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    INPUT inputs[2] {};
+    inputs[0].type = inputs[1].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    ::SendInput(2, inputs, sizeof(INPUT));
+}
+
+// The pixels of a `width` x `height` area of `source` at (x, y), as 0xRRGGBB.
+std::vector<DWORD> PixelsOf(HDC source, int x, int y, int width, int height)
+{
+    const HDC screen = ::GetDC(nullptr);
+    const HDC memory = ::CreateCompatibleDC(screen);
+    const HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
+    const HGDIOBJ previous = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, width, height, source ? source : screen, x, y, SRCCOPY);
+    ::SelectObject(memory, previous);
+    BITMAPINFO info {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<DWORD> pixels(std::size_t(width) * height);
+    ::GetDIBits(memory, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    for (DWORD& pixel : pixels)
+        pixel &= 0xFFFFFF;
+    return pixels;
+}
+
+// `icon` drawn at `width` x `height` on a plain `background`.
+std::vector<DWORD> IconOn(HICON icon, COLORREF background, int width, int height)
+{
+    const HDC screen = ::GetDC(nullptr);
+    const HDC memory = ::CreateCompatibleDC(screen);
+    const HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
+    const HGDIOBJ previous = ::SelectObject(memory, bitmap);
+    const HBRUSH brush = ::CreateSolidBrush(background);
+    const RECT all { 0, 0, width, height };
+    ::FillRect(memory, &all, brush);
+    ::DrawIconEx(memory, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL);
+    std::vector<DWORD> pixels = PixelsOf(memory, 0, 0, width, height);
+    ::DeleteObject(brush);
+    ::SelectObject(memory, previous);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+// Which of the system's message-box icons the icon control shows on the
+// screen: "stop", "warning", "information" or "question", or "" for none.
+// An icon is an object of the process that loaded it, so each is loaded here
+// and drawn as the control draws it, and the pixels that it covers whatever
+// lies below (the same on black and on white) are compared with the screen's.
+std::string SystemIconShownBy(HWND control)
+{
+    const RECT rect = Describe(control).rect;
+    const int width = Width(rect);
+    const int height = Height(rect);
+    if (width <= 0 || height <= 0)
+        return "";
+    const std::vector<DWORD> shown = PixelsOf(nullptr, rect.left, rect.top, width, height);
+    for (const auto& [name, id] : { std::pair { "stop", IDI_HAND }, std::pair { "warning", IDI_EXCLAMATION },
+                                    std::pair { "information", IDI_ASTERISK }, std::pair { "question", IDI_QUESTION } }) {
+        const HICON icon = ::LoadIconA(nullptr, id);
+        const std::vector<DWORD> onBlack = IconOn(icon, RGB(0, 0, 0), width, height);
+        const std::vector<DWORD> onWhite = IconOn(icon, RGB(255, 255, 255), width, height);
+        std::size_t covered = 0;
+        std::size_t same = 0;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (onBlack[i] == onWhite[i]) {
+                ++covered;
+                same += shown[i] == onBlack[i];
+            }
+        if (covered > shown.size() / 4 && same == covered)
+            return name;
+    }
+    return "";
+}
+
 // Sends the session's end to every top-level window of the program, as the
-// system does at log-off. True when every window agreed.
-bool EndSession(const Flagwatch& fw)
+// system does at log-off; `ending` is false where another program refused it
+// and the system cancels it. True when every window agreed.
+bool EndSession(const Flagwatch& fw, bool ending = true)
 {
     bool agreed = true;
     const std::vector<HWND> windows = TopLevelWindowsOf(fw.ProcessId());
@@ -67,7 +158,7 @@ bool EndSession(const Flagwatch& fw)
         agreed = agreed && answer != 0;
     }
     for (HWND window : windows)
-        ::PostMessageA(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+        ::PostMessageA(window, WM_ENDSESSION, ending, ENDSESSION_LOGOFF);
     return agreed;
 }
 
@@ -144,10 +235,19 @@ TEST_P(ScrollBars, FollowTheClientSize)
         return std::pair { (style & WS_HSCROLL) != 0, (style & WS_VSCROLL) != 0 };
     };
     EXPECT_EQ(bars(), std::pair(false, false));
+    const auto client = [&] {
+        RECT rect {};
+        ::GetClientRect(main, &rect);
+        return rect;
+    };
+    // The rows give the client area; the window is that and its frame.
+    const int frameWidth = Width(Describe(main).rect) - Width(client());
+    const int frameHeight = Height(Describe(main).rect) - Height(client());
 
-    ::SetWindowPos(main, nullptr, 0, 0, c.width, c.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(main, nullptr, 0, 0, c.width + frameWidth, c.height + frameHeight,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     EXPECT_TRUE(WaitFor([&] { return bars() == std::pair(c.horizontal, c.vertical); }, 2s))
-        << "client area " << Width(Describe(main).rect) << " x " << Height(Describe(main).rect);
+        << "client area " << Width(client()) << " x " << Height(client()) << " with the bars that show";
     // The buttons scroll with the client area, and come back with it.
     if (c.horizontal) {
         ::SendMessageA(main, WM_HSCROLL, SB_BOTTOM, 0);
@@ -159,16 +259,21 @@ TEST_P(ScrollBars, FollowTheClientSize)
     EXPECT_EQ(PlaceInParent(fw.Button("1")).left, 312);
 }
 
-// The buttons reach 387 x 153 into the client area.
+// The buttons reach 387 x 153 into the client area: a client area of just
+// that size shows them whole, one pixel less does not.
 INSTANTIATE_TEST_SUITE_P(Sizes, ScrollBars,
                          ::testing::Values(ScrollCase { "narrow", 300, 400, true, false },
                                            ScrollCase { "low", 600, 120, false, true },
-                                           ScrollCase { "small", 200, 100, true, true }),
+                                           ScrollCase { "small", 200, 100, true, true },
+                                           ScrollCase { "just_fits", 387, 153, false, false },
+                                           ScrollCase { "one_pixel_too_narrow", 386, 400, true, false },
+                                           ScrollCase { "one_pixel_too_low", 600, 152, false, true }),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Keyboard, TheFocusFollowsTheRules)
 {
-    Flagwatch fw({ .flag = "1" });
+    // A flag that is neither leaves both buttons enabled to begin with.
+    Flagwatch fw({ .flag = "x" });
     const HWND main = fw.MainWindow();
     const HWND one = fw.Button("1");
     const HWND zero = fw.Button("0");
@@ -178,6 +283,19 @@ TEST(Keyboard, TheFocusFollowsTheRules)
     // The first activation focuses the first button, drawn as the default one.
     EXPECT_TRUE(WaitFor([&] { return ThreadState(fw).hwndFocus == one; }, TickLimit));
     EXPECT_TRUE(IsDefaultButton(one));
+
+    // Tab with Ctrl held is not the form's: the focus stays, either way.
+    for (const auto& held : { std::initializer_list<WORD> { VK_CONTROL }, { VK_CONTROL, VK_SHIFT } }) {
+        Press(VK_TAB, held);
+        ::Sleep(300);
+        EXPECT_EQ(ThreadState(fw).hwndFocus, one) << "Ctrl" << (held.size() > 1 ? "+Shift" : "") << "+Tab";
+    }
+    // Tab alone moves it on, and the default frame with it, and Shift+Tab back.
+    Press(VK_TAB);
+    EXPECT_TRUE(WaitFor([&] { return ThreadState(fw).hwndFocus == zero; }, 2s));
+    EXPECT_TRUE(IsDefaultButton(zero) && !IsDefaultButton(one));
+    Press(VK_TAB, { VK_SHIFT });
+    EXPECT_TRUE(WaitFor([&] { return ThreadState(fw).hwndFocus == one; }, 2s));
 
     // A "0" disables the focused button: the focus goes to the window itself.
     fw.WriteFlag("0");
@@ -207,6 +325,28 @@ TEST(Keyboard, TheFocusFollowsTheRules)
     EXPECT_TRUE(WaitFor([&] { return ThreadState(fw).hwndFocus == one; }, 2s));
 }
 
+TEST(Mouse, AClickedButtonBecomesTheFormsActiveControl)
+{
+    Flagwatch fw({ .flag = "x" });
+    const HWND main = fw.MainWindow();
+    const HWND one = fw.Button("1");
+    const HWND zero = fw.Button("0");
+    ASSERT_TRUE(main && one && zero);
+    ::SetForegroundWindow(main);
+    ASSERT_TRUE(WaitFor([&] { return ThreadState(fw).hwndFocus == one; }, TickLimit));
+
+    Click(zero);
+    EXPECT_TRUE(WaitFor([&] { return ThreadState(fw).hwndFocus == zero; }, 2s));
+    EXPECT_TRUE(WaitFor([&] { return IsDefaultButton(zero) && !IsDefaultButton(one); }, 2s))
+        << "the default frame follows the click";
+
+    // The flag then disables the clicked button: the focus goes to the window.
+    fw.WriteFlag("1");
+    ASSERT_TRUE(WaitFor([&] { return !Enabled(zero); }, TickLimit));
+    EXPECT_EQ(ThreadState(fw).hwndFocus, main);
+    EXPECT_FALSE(IsDefaultButton(one) || IsDefaultButton(zero));
+}
+
 TEST(Reports, AMissingFileIsReportedWhileTheWindowWaits)
 {
     Flagwatch fw({ .flag = std::nullopt });
@@ -216,6 +356,7 @@ TEST(Reports, AMissingFileIsReportedWhileTheWindowWaits)
     const HWND report = fw.Reports().front();
     EXPECT_EQ(Describe(report).text, "flagwatch");
     EXPECT_EQ(Flagwatch::ReportText(report), "File not found.");
+    EXPECT_EQ(SystemIconShownBy(Flagwatch::ReportIcon(report)), "stop");
     EXPECT_EQ(::GetWindow(report, GW_OWNER), fw.ApplicationWindow());
     EXPECT_FALSE(Enabled(main));
     EXPECT_FALSE(Enabled(fw.ApplicationWindow()));
@@ -295,7 +436,7 @@ INSTANTIATE_TEST_SUITE_P(Names, Titles,
                                            TitleCase { "non_ASCII", "\xC4RGER.EXE", "\xC4rger" }),
                          [](const auto& info) { return std::string(info.param.name); });
 
-enum class End { CloseMainWindow, CloseTaskBarEntry, EndSession };
+enum class End { CloseMainWindow, CloseTaskBarEntry, EndSession, CancelledEndSessionThenClose };
 
 struct EndCase {
     const char* name;
@@ -326,6 +467,14 @@ TEST_P(Ending, EndsWithExitCodeZero)
     case End::EndSession:
         EXPECT_TRUE(EndSession(fw)) << "the program refused to end the session";
         break;
+    case End::CancelledEndSessionThenClose:
+        // Another program refused, and the session goes on: so does this one.
+        EXPECT_TRUE(EndSession(fw, false)) << "the program refused to end the session";
+        EXPECT_EQ(fw.WaitExit(2s), std::nullopt) << "a cancelled end of the session ended the program";
+        fw.WriteFlag("0");
+        EXPECT_TRUE(WaitFor([&] { return Enabled(fw.Button("0")); }, TickLimit)) << "the ticks go on";
+        ::PostMessageA(main, WM_CLOSE, 0, 0);
+        break;
     }
     EXPECT_EQ(fw.WaitExit(), std::optional<DWORD>(0));
 }
@@ -335,7 +484,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, Ending,
                                            EndCase { "close_while_reports_stand", End::CloseMainWindow, 2 },
                                            EndCase { "close_on_the_task_bar_entry", End::CloseTaskBarEntry, 0 },
                                            EndCase { "end_of_session", End::EndSession, 0 },
-                                           EndCase { "end_of_session_while_a_report_stands", End::EndSession, 1 }),
+                                           EndCase { "end_of_session_while_a_report_stands", End::EndSession, 1 },
+                                           EndCase { "end_of_session_cancelled", End::CancelledEndSessionThenClose, 0 }),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ShowStates, MaximizedStart)
