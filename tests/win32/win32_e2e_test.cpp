@@ -127,8 +127,9 @@ std::string SystemIconShownBy(HWND control)
     if (width <= 0 || height <= 0)
         return "";
     const std::vector<DWORD> shown = PixelsOf(nullptr, rect.left, rect.top, width, height);
-    for (const auto& [name, id] : { std::pair { "stop", IDI_HAND }, std::pair { "warning", IDI_EXCLAMATION },
-                                    std::pair { "information", IDI_ASTERISK }, std::pair { "question", IDI_QUESTION } }) {
+    for (const auto& [name, id] :
+         { std::pair { "stop", IDI_HAND }, std::pair { "warning", IDI_EXCLAMATION },
+           std::pair { "information", IDI_ASTERISK }, std::pair { "question", IDI_QUESTION } }) {
         const HICON icon = ::LoadIconA(nullptr, id);
         const std::vector<DWORD> onBlack = IconOn(icon, RGB(0, 0, 0), width, height);
         const std::vector<DWORD> onWhite = IconOn(icon, RGB(255, 255, 255), width, height);
@@ -485,7 +486,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, Ending,
                                            EndCase { "close_on_the_task_bar_entry", End::CloseTaskBarEntry, 0 },
                                            EndCase { "end_of_session", End::EndSession, 0 },
                                            EndCase { "end_of_session_while_a_report_stands", End::EndSession, 1 },
-                                           EndCase { "end_of_session_cancelled", End::CancelledEndSessionThenClose, 0 }),
+                                           EndCase { "end_of_session_cancelled",
+                                                     End::CancelledEndSessionThenClose, 0 }),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ShowStates, MaximizedStart)

@@ -43,7 +43,8 @@ private:
             ::GetCurrentThreadId(),
             [](HWND window, LPARAM data) -> BOOL {
                 auto& s = *reinterpret_cast<Search*>(data);
-                if (::GetWindow(window, GW_OWNER) != s.owner || !::IsWindowVisible(window) || !::IsWindowEnabled(window))
+                if (::GetWindow(window, GW_OWNER) != s.owner || !::IsWindowVisible(window)
+                    || !::IsWindowEnabled(window))
                     return TRUE;
                 s.found = window;
                 return FALSE;
