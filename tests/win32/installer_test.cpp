@@ -637,7 +637,10 @@ TEST_P(Installing, SilentlyWithAChosenFolderThenAgainThenRemoved)
     EXPECT_EQ(Lower(Value(entry, L"DisplayIcon")), Lower((program / L"flagwatch.exe").wstring() + L",0"));
     EXPECT_TRUE(SamePath(Value(entry, L"InstallLocation"), program));
     EXPECT_EQ(Lower(Value(entry, L"UninstallString")), Lower(uninstaller + L" " + scope.option));
-    EXPECT_EQ(Lower(Value(entry, L"QuietUninstallString")), Lower(uninstaller + L" " + scope.option + L" /S"));
+    // It runs the uninstaller quietly; what else it does shows when it runs.
+    EXPECT_NE(Lower(Value(entry, L"QuietUninstallString")).find(Lower(uninstaller + L" " + scope.option + L" /S")),
+              std::wstring::npos)
+        << Narrow(Value(entry, L"QuietUninstallString"));
     EXPECT_EQ(Number(entry, L"NoModify"), 1u);
     EXPECT_EQ(Number(entry, L"NoRepair"), 1u);
     std::uintmax_t bytes = 0;
@@ -668,6 +671,7 @@ TEST_P(Installing, SilentlyWithAChosenFolderThenAgainThenRemoved)
         EXPECT_EQ(RunAndWait(Quoted(program / L"Uninstall.exe") + L" /S " + scope.option + L" _?="
                              + program.wstring()),
                   std::optional<DWORD>(2));
+        EXPECT_EQ(RunAsAScriptWould(Value(entry, L"QuietUninstallString")), std::optional<DWORD>(2));
         EXPECT_EQ(FilesIn(program).size(), 4u);
         EXPECT_TRUE(ReadShortcut(shortcutFile).loaded);
         EXPECT_EQ(ReadEntry(scope.root, L"flagwatch").strings, entry.strings);
@@ -1235,6 +1239,12 @@ TEST(InstallerPages, AskForTheWatchedFolderAndWaitWhileFlagwatchRuns)
         InstallerWindows::Press(main, IDOK);
     }
     EXPECT_EQ(installer.ExitCode(), std::optional<DWORD>(0));
+    {
+        // The finish page started it again.
+        StartedFromShortcut again(program / L"flagwatch.exe");
+        EXPECT_NE(again.MainWindow(), nullptr);
+        EXPECT_EQ(again.Close(), std::optional<DWORD>(0));
+    }
     EXPECT_TRUE(headers.count("Watched folder")) << "no page asked for the watched folder";
     EXPECT_FALSE(headers.count("Choose Install Location")) << "installing again asks for no new place";
     // The earlier install's folder is offered again.
