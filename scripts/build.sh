@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds flagwatch into build/ (or the folder given as $1), with
 # the build type $2 and, when given, only the targets that follow. The tests
-# are configured too unless FLAGWATCH_TESTS=OFF.
+# are configured too unless FLAGWATCH_TESTS=OFF; FLAGWATCH_WERROR=ON makes
+# every compiler warning an error.
 #
 #   scripts/build.sh [FOLDER [BUILD_TYPE [TARGET...]]]
 set -euo pipefail
@@ -13,5 +14,6 @@ targets=()
 for target in "$@"; do
   targets+=(--target "$target")
 done
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE="$build_type" -DBUILD_TESTING="${FLAGWATCH_TESTS:-ON}" >/dev/null
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE="$build_type" -DBUILD_TESTING="${FLAGWATCH_TESTS:-ON}" \
+  -DFLAGWATCH_WERROR="${FLAGWATCH_WERROR:-OFF}" >/dev/null
 cmake --build "$build_dir" -j "$(nproc)" "${targets[@]}"

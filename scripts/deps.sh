@@ -34,6 +34,8 @@ test_packages=(
   mutter xwayland libglib2.0-bin wmctrl iproute2
   # flagwatch.exe's installer: CPack's NSIS generator runs makensis.
   nsis
+  # The sanitized builds (GCC's runtimes), the second compiler and its linter.
+  libasan8 libubsan1 libtsan2 clang clang-tidy
 )
 # The window watcher of the benchmarks reads the DAMAGE extension.
 bench_packages=(strace time libxcb-damage0-dev)
