@@ -10,7 +10,10 @@ struct TWorker::Shared {
     std::mutex mutex;
     std::condition_variable wakeUp;
     Job job;
-    bool finished = false;
+    // From Start until the job has ended on the worker's thread.
+    bool running = false;
+    // From the end of a job that found something until its `done` runs.
+    bool donePending = false;
     // What escaped the job, to be reported on the main thread.
     std::exception_ptr failure;
     bool quit = false;
@@ -29,29 +32,37 @@ TWorker::TWorker(TComponent& owner)
 
 TWorker::~TWorker()
 {
+    bool running = false;
     {
         const std::lock_guard lock(m_shared->mutex);
         m_shared->quit = true;
         m_shared->peer = nullptr;
+        running = m_shared->running;
     }
     m_shared->wakeUp.notify_one();
     // A job still running may be held by the system for good: waiting for it
     // would hang the end of the program.
-    if (m_busy)
+    if (running)
         m_thread.detach();
     else
         m_thread.join();
 }
 
+bool TWorker::Busy() const
+{
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->running || m_shared->donePending;
+}
+
 bool TWorker::Start(Job job, std::function<void()> done)
 {
-    if (m_busy)
-        return false;
     {
         const std::lock_guard lock(m_shared->mutex);
+        if (m_shared->running || m_shared->donePending)
+            return false;
         m_shared->job = std::move(job);
+        m_shared->running = true;
     }
-    m_busy = true;
     m_done = std::move(done);
     m_shared->wakeUp.notify_one();
     return true;
@@ -62,12 +73,11 @@ void TWorker::Woken()
     std::exception_ptr failure;
     {
         const std::lock_guard lock(m_shared->mutex);
-        if (!m_shared->finished)
+        if (!m_shared->donePending)
             return;
-        m_shared->finished = false;
+        m_shared->donePending = false;
         failure = std::exchange(m_shared->failure, nullptr);
     }
-    m_busy = false;
     // Taken first: `done` may start the next job.
     Dispatch([done = std::exchange(m_done, nullptr), failure] {
         if (failure)
@@ -86,15 +96,19 @@ void TWorker::Serve(const std::shared_ptr<Shared>& shared)
             return;
         Job job = std::exchange(shared->job, nullptr);
         lock.unlock();
+        bool found = true;
         std::exception_ptr failure;
         try {
-            job();
+            found = job();
         } catch (...) {
             failure = std::current_exception();
         }
         job = nullptr;
         lock.lock();
-        shared->finished = true;
+        shared->running = false;
+        if (!found)
+            continue;
+        shared->donePending = true;
         shared->failure = failure;
         // Under the lock, so that the peer cannot be freed in between.
         if (shared->peer)

@@ -11,10 +11,12 @@
 // system likes (a file on a share that stopped answering), so that the thread
 // of the windows never does.
 //
-// The main thread hands it one job at a time and goes on. When the job is
-// over, its `done` runs on the main thread through the event loop, dispatched
-// like any event handler; a failure that escaped the job is reported there in
-// its place. Between jobs the thread sleeps.
+// The main thread hands it one job at a time and goes on. A job tells, as it
+// ends, whether it found something for the main thread; only then does its
+// `done` run there, through the event loop, dispatched like any event
+// handler, and only then is the main thread woken at all. A failure that
+// escaped the job is reported there in `done`'s place. Between jobs the
+// thread sleeps.
 //
 // Freeing the worker never waits for a job: an idle thread is joined at once,
 // and one still held by the system is let go, to end when the system gives it
@@ -23,15 +25,17 @@
 // must not touch the components.
 class TWorker final : public TComponent, public WakeEvents {
 public:
-    using Job = std::function<void()>;
+    // Runs on the worker's thread; true when `done` has something to do.
+    using Job = std::function<bool()>;
 
     explicit TWorker(TComponent& owner);
     ~TWorker() override;
 
     // Starts `job` on the worker's thread, unless the last one is not over
-    // yet (its `done` not yet run): then nothing starts and it returns false.
+    // yet (still running, or its `done` not yet run): then nothing starts and
+    // it returns false.
     bool Start(Job job, std::function<void()> done);
-    bool Busy() const { return m_busy; }
+    bool Busy() const;
     WakePeer& Peer() const { return *m_peer; }
 
     void Woken() override;
@@ -43,7 +47,6 @@ private:
     std::unique_ptr<WakePeer> m_peer;
     std::shared_ptr<Shared> m_shared;
     std::thread m_thread;
-    // Main thread only: from Start until `done` has been taken.
-    bool m_busy = false;
+    // Main thread only: the `done` of the job last started.
     std::function<void()> m_done;
 };

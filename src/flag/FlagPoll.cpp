@@ -26,6 +26,16 @@ void TFlagPoll::Tick()
     // The read owns what it uses: the worker may outlive this poll.
     auto found = std::make_shared<FlagRead>();
     m_readStarted = m_now();
-    m_worker.Start([found, name = m_fileName, &files = m_files] { *found = ReadFlag(name, files); },
-                   [this, found] { m_apply(*found); });
+    m_worker.Start(
+        [found, name = m_fileName, &files = m_files, lastHanded = m_lastHanded] {
+            *found = ReadFlag(name, files);
+            // The buttons show the last flag handed over already: the same
+            // again would change nothing, and another byte never does, so
+            // only a new flag or a failure is worth waking the windows for.
+            const bool newFlag = (found->flag == '1' || found->flag == '0') && found->flag != *lastHanded;
+            if (newFlag)
+                *lastHanded = found->flag;
+            return newFlag || found->error != 0;
+        },
+        [this, found] { m_apply(*found); });
 }

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 class TWorker;
@@ -15,11 +17,14 @@ class TWorker;
 //
 // Each tick starts one read on the worker, and what it finds comes back to
 // the main thread for `apply` (ApplyFlag on the buttons) as soon as it is
-// there, normally long before the next tick. A tick that finds the last read
-// still waiting starts no other: one read at most waits on the file, however
-// long the file takes. Once that read has waited StallLimit or more, each
-// tick raises EInOutError with SemTimeout (121) instead, and the read's own
-// result still applies whenever the file answers.
+// there, normally long before the next tick: a failure always, a "1" or "0"
+// when it differs from the last one handed over. The rest would change
+// nothing on screen, so it wakes nothing, and an idle indicator costs the
+// thread of the windows no more than its timer. A tick that finds the last
+// read still waiting starts no other: one read at most waits on the file,
+// however long the file takes. Once that read has waited StallLimit or more,
+// each tick raises EInOutError with SemTimeout (121) instead, and the read's
+// own result still applies whenever the file answers.
 class TFlagPoll {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -37,4 +42,7 @@ private:
     FlagFiles& m_files;
     Clock m_now;
     std::chrono::steady_clock::time_point m_readStarted;
+    // The last flag handed to `apply`, which the buttons show; read and
+    // written by the reads alone, one at a time on the worker's thread.
+    std::shared_ptr<std::optional<unsigned char>> m_lastHanded = std::make_shared<std::optional<unsigned char>>();
 };

@@ -22,13 +22,19 @@ protected:
         FakePeerOf(*form).Activate();
     }
 
-    // One tick, and its read's result back through the event loop.
+    // One tick, and what its read found back through the event loop.
     void Tick()
     {
         FakePeerOf(*form->Timer1).Expire();
         FakeWakePeer& wake = FakePeerOf(Worker());
-        ASSERT_TRUE(wake.AwaitWake()) << "the read never came back";
-        wake.Deliver();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            wake.Deliver();
+            if (!Worker().Busy())
+                return;
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the read never ended";
+            wake.AwaitWake(std::chrono::milliseconds(1));
+        }
     }
     TWorker& Worker() const
     {

@@ -139,7 +139,7 @@ private:
     int m_inside = 0;
 };
 
-class StalledShare : public CoreTest, public ::testing::WithParamInterface<GatedFiles::Step> {
+class PollOnAShare : public CoreTest {
 protected:
     void SetUp() override
     {
@@ -150,7 +150,7 @@ protected:
                      [this] { return now; });
     }
 
-    ~StalledShare() override
+    ~PollOnAShare() override
     {
         // The worker's thread may still be in the seam: let it out first.
         files.Answer("1");
@@ -163,11 +163,25 @@ protected:
         now = std::chrono::steady_clock::time_point {} + at;
         Dispatch([&] { poll->Tick(); });
     }
-    // The event loop takes what came back from the worker.
-    void AwaitResult()
+    // The event loop takes what came back from the worker, if anything, until
+    // the read is over.
+    void AwaitRead()
     {
-        ASSERT_TRUE(FakePeerOf(*worker).AwaitWake()) << "the read never came back";
-        FakePeerOf(*worker).Deliver();
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        for (;;) {
+            FakePeerOf(*worker).Deliver();
+            if (!worker->Busy())
+                return;
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the read never ended";
+            FakePeerOf(*worker).AwaitWake(1ms);
+        }
+    }
+    std::string Applied() const
+    {
+        std::string flags;
+        for (const FlagRead& read : applied)
+            flags += read.flag ? static_cast<char>(*read.flag) : '-';
+        return flags;
     }
 
     GatedFiles files;
@@ -177,6 +191,8 @@ protected:
     TWorker* worker = nullptr;
     std::optional<TFlagPoll> poll;
 };
+
+class StalledShare : public PollOnAShare, public ::testing::WithParamInterface<GatedFiles::Step> { };
 
 const std::vector<std::string> Stalled(std::size_t ticks)
 {
@@ -211,19 +227,19 @@ TEST_P(StalledShare, ALateAnswerAppliesAndTheNextTickReadsAfresh)
     ASSERT_EQ(failures, Stalled(1));
 
     files.Answer("0");
-    AwaitResult();
-    ASSERT_EQ(applied.size(), 1u);
-    EXPECT_EQ(applied[0].flag, '0');
+    AwaitRead();
+    ASSERT_EQ(Applied(), "0");
     EXPECT_EQ(applied[0].error, 0);
 
     // The stall is over: no more failures, and each tick opens the file again.
     TickAt(4000ms);
-    AwaitResult();
+    AwaitRead();
+    files.Answer("1");
     TickAt(5000ms);
-    AwaitResult();
+    AwaitRead();
     EXPECT_EQ(failures, Stalled(1));
     EXPECT_EQ(files.Opens(), 3);
-    EXPECT_EQ(applied.size(), 3u);
+    EXPECT_EQ(Applied(), "01");
 }
 
 TEST_P(StalledShare, FreeingTheWorkerNeverWaitsForTheFile)
@@ -248,6 +264,23 @@ TEST_P(StalledShare, FreeingTheWorkerNeverWaitsForTheFile)
 
 INSTANTIATE_TEST_SUITE_P(Steps, StalledShare, ::testing::Values(GatedFiles::Step::Open, GatedFiles::Step::Read),
                          [](const auto& info) { return info.param == GatedFiles::Step::Open ? "open" : "read"; });
+
+using IdleShare = PollOnAShare;
+
+// What a read finds reaches the windows only when it would change something:
+// a new "1" or "0". The rest costs the thread of the windows no wake-up.
+TEST_F(IdleShare, OnlyANewFlagWakesTheWindows)
+{
+    int second = 0;
+    for (const char* content : { "1", "1", "1\r\n", "x", "", "1", "0", "0", "\x1A", "1" }) {
+        files.Answer(content);
+        TickAt(++second * 1000ms);
+        AwaitRead();
+    }
+    EXPECT_EQ(files.Opens(), 10);
+    EXPECT_EQ(Applied(), "101");
+    EXPECT_TRUE(failures.empty());
+}
 
 
 }
