@@ -34,6 +34,9 @@ test_packages=(
   mutter xwayland libglib2.0-bin wmctrl iproute2
   # flagwatch.exe's installer: CPack's NSIS generator runs makensis.
   nsis
+  # The tests' own file system whose opens and reads stall on command, as a
+  # share that stops answering does (tests/support/stallfs.py).
+  python3-fusepy fuse3
 )
 # The window watcher of the benchmarks reads the DAMAGE extension.
 bench_packages=(strace time libxcb-damage0-dev)
