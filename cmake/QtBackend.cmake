@@ -20,6 +20,7 @@ add_library(fw_qt OBJECT
   src/components/qt/QtControlPeer.cpp
   src/components/qt/QtFormPeer.cpp
   src/components/qt/QtTimerPeer.cpp
+  src/components/qt/QtWakePeer.cpp
   src/components/qt/form_resource_qt.cpp
   src/components/qt/native_window_x11.cpp
   src/app/qt/QtApplicationShell.cpp

@@ -19,6 +19,7 @@ add_library(fw_win32 OBJECT
   src/components/win32/Win32ControlPeer.cpp
   src/components/win32/Win32FormPeer.cpp
   src/components/win32/Win32TimerPeer.cpp
+  src/components/win32/Win32WakePeer.cpp
   src/components/win32/WindowClass.cpp
   src/components/win32/form_resource_win32.cpp
   src/app/win32/Win32ApplicationShell.cpp

@@ -3,6 +3,7 @@
 #include "components/Button.h"
 #include "components/Exception.h"
 #include "components/Timer.h"
+#include "components/Worker.h"
 #include "flag/PollTick.h"
 
 #include <map>
@@ -40,6 +41,10 @@ TForm1::TForm1(TComponent& owner)
     : TForm(owner)
 {
     ReadForm(*this, ClassName());
+    // The worker is the form's newest component, so it goes first when the
+    // form is freed; the poll goes before it, with the form's own fields.
+    m_poll.emplace(CreateComponent<TWorker>(), FlagFileName,
+                   [this](const FlagRead& read) { ApplyFlag(read, *Button1, *Button2); });
 }
 
 TForm1::~TForm1()
@@ -64,5 +69,5 @@ void TForm1::BindField(const std::string& name, TComponent& component)
 
 void TForm1::Timer1Timer(TComponent*)
 {
-    PollTick(FlagFileName, *Button1, *Button2);
+    m_poll->Tick();
 }

@@ -75,6 +75,16 @@ protected:
     ~TimerEvents() = default;
 };
 
+// Work done on another thread asks for the main thread's attention.
+class WakeEvents {
+public:
+    // On the main thread, through the event loop, after one or more wakes.
+    virtual void Woken() = 0;
+
+protected:
+    ~WakeEvents() = default;
+};
+
 // ---- Down: what peers carry out.
 
 class FormPeer {
@@ -144,7 +154,21 @@ public:
     virtual void Stop() = 0;
 };
 
+// The way back to the main thread for work done elsewhere. Wake() is the one
+// call of the seam that any thread may make: it returns at once, and Woken()
+// follows on the main thread once the event loop gets to it, also while a
+// report's modal loop runs. Wakes not yet taken may merge into one. Whoever
+// calls Wake() from another thread sees to it that no call comes once the
+// peer is being destroyed; a wake still queued then is dropped.
+class WakePeer {
+public:
+    virtual ~WakePeer() = default;
+
+    virtual void Wake() = 0;
+};
+
 // The backend's factories. A control stands on the form whose peer is given.
 std::unique_ptr<FormPeer> CreateFormPeer(FormEvents& events);
 std::unique_ptr<ButtonPeer> CreateButtonPeer(ButtonEvents& events, FormPeer& form);
 std::unique_ptr<TimerPeer> CreateTimerPeer(TimerEvents& events);
+std::unique_ptr<WakePeer> CreateWakePeer(WakeEvents& events);

@@ -10,8 +10,10 @@
 // substitute their own to make a read or a close fail on demand.
 //
 // Every operation returns 0 on success or a Win32-numbered error code (IOCode).
-// None of them throws and none of them may block: a tick must end at once
-// whatever the flag file turns out to be.
+// None of them throws. They run on the poll's worker thread, so they may wait
+// as long as the file system makes them (a share that stopped answering), but
+// nothing of the program's own making may keep them waiting: a pipe with no
+// writer must not hold the worker.
 class FlagFiles {
 public:
     using Handle = std::intptr_t;

@@ -21,10 +21,14 @@ std::int32_t PendingIOResult()
     return t_pendingIOResult;
 }
 
+std::int32_t TakeIOResult()
+{
+    return std::exchange(t_pendingIOResult, 0);
+}
+
 void IOCheck()
 {
-    const std::int32_t code = std::exchange(t_pendingIOResult, 0);
-    if (code != 0)
+    if (const std::int32_t code = TakeIOResult(); code != 0)
         throw EInOutError(code);
 }
 

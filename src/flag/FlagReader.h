@@ -49,6 +49,9 @@ private:
 // no IOCheck() has taken yet.
 std::int32_t PendingIOResult();
 
-// Takes the pending I/O result, resets it to 0, and throws EInOutError if it was
-// a failure. A failure therefore never carries over into a later step.
+// Takes the pending I/O result and resets it to 0, so that a failure never
+// carries over into a later step.
+std::int32_t TakeIOResult();
+
+// Takes the pending I/O result and throws EInOutError if it was a failure.
 void IOCheck();

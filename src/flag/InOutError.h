@@ -22,6 +22,9 @@ inline constexpr std::int32_t SharingViolation = 32;
 inline constexpr std::int32_t LockViolation = 33;
 inline constexpr std::int32_t UnexpectedNetworkError = 59;
 inline constexpr std::int32_t BrokenPipe = 109;
+// A wait that timed out: what Windows gives for a share that stopped
+// answering, and what a read that still waits on the file becomes.
+inline constexpr std::int32_t SemTimeout = 121;
 inline constexpr std::int32_t CantResolveFilename = 1921;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "flag/FlagReader.h"
+#include "flag/InOutError.h"
 
 #include <concepts>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 // Anything the tick can switch on and off: the form's push buttons, or a test's
@@ -13,35 +16,43 @@ concept EnabledSwitch = requires(T& s, bool value) {
     s.SetEnabled(value);
 };
 
-// One poll of the flag file: reads its first byte through a fresh reader and
-// sets the pair from it, "1" enabling `one` and "0" enabling `zero`; any other
-// byte leaves both alone. `one` is always set before `zero`.
+// What one read of the flag file found: the flag character, when the read
+// got that far, and the code of the step that failed, or 0.
+struct FlagRead {
+    std::optional<unsigned char> flag;
+    std::int32_t error = 0;
+};
+
+// The file's side of a tick: opens the file through a fresh reader, reads its
+// first byte and closes it, taking the I/O result after each step. It touches
+// nothing but the file and this thread's I/O result, so any thread may run it.
 //
-// Failures surface as EInOutError from the I/O check after each step; nothing is
-// caught here. Once opened, the file is closed before the tick ends on every
-// path. When the read fails, its error is the one raised: a failure of the
-// close that follows is dropped, so that it cannot surface in a later tick.
+// Once opened, the file is closed on every path. When the read fails, its
+// error is the one kept: a failure of the close that follows is dropped, so
+// that it cannot surface in a later tick. A failed close keeps the flag read
+// before it.
+FlagRead ReadFlag(const std::string& fileName, FlagFiles& files = SystemFlagFiles());
+
+// The window's side of a tick: sets the pair from the flag, "1" enabling `one`
+// and "0" enabling `zero`, `one` always first; any other byte leaves both
+// alone. Then a failure raises its EInOutError; nothing is caught here.
 template<EnabledSwitch Switch>
-void PollTick(const std::string& fileName, Switch& one, Switch& zero, FlagFiles& files = SystemFlagFiles())
+void ApplyFlag(const FlagRead& read, Switch& one, Switch& zero)
 {
-    TFlagReader reader(files);
-    reader.AssignName(fileName);
-    reader.OpenForInput();
-    IOCheck();
-
-    // Should the read fail, the reader closes the file as the error leaves the
-    // tick, and drops any failure of that close.
-    const unsigned char flag = reader.ReadChar();
-    IOCheck();
-
-    if (flag == '1') {
+    if (read.flag == '1') {
         one.SetEnabled(true);
         zero.SetEnabled(false);
-    } else if (flag == '0') {
+    } else if (read.flag == '0') {
         one.SetEnabled(false);
         zero.SetEnabled(true);
     }
+    if (read.error != 0)
+        throw EInOutError(read.error);
+}
 
-    reader.Close();
-    IOCheck();
+// One whole poll on the calling thread: the read, then its result applied.
+template<EnabledSwitch Switch>
+void PollTick(const std::string& fileName, Switch& one, Switch& zero, FlagFiles& files = SystemFlagFiles())
+{
+    ApplyFlag(ReadFlag(fileName, files), one, zero);
 }

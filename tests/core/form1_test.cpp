@@ -6,6 +6,7 @@
 #include "Unit1.h"
 #include "components/Button.h"
 #include "components/Timer.h"
+#include "components/Worker.h"
 
 #include <filesystem>
 
@@ -21,7 +22,21 @@ protected:
         FakePeerOf(*form).Activate();
     }
 
-    void Tick() { FakePeerOf(*form->Timer1).Expire(); }
+    // One tick, and its read's result back through the event loop.
+    void Tick()
+    {
+        FakePeerOf(*form->Timer1).Expire();
+        FakeWakePeer& wake = FakePeerOf(Worker());
+        ASSERT_TRUE(wake.AwaitWake()) << "the read never came back";
+        wake.Deliver();
+    }
+    TWorker& Worker() const
+    {
+        for (std::size_t i = 0; i < form->ComponentCount(); ++i)
+            if (auto* worker = dynamic_cast<TWorker*>(&form->Component(i)))
+                return *worker;
+        throw std::logic_error("the form has no worker");
+    }
     std::string State() const
     {
         return std::string(form->Button1->Enabled() ? "on" : "off") + "," + (form->Button2->Enabled() ? "on" : "off");

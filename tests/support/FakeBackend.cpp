@@ -7,6 +7,7 @@
 #include "components/FormResource.h"
 #include "components/Scaling.h"
 #include "components/Timer.h"
+#include "components/Worker.h"
 
 #include <algorithm>
 #include <cctype>
@@ -226,6 +227,55 @@ std::unique_ptr<TimerPeer> CreateTimerPeer(TimerEvents& events)
 FakeTimerPeer& FakePeerOf(const TTimer& timer)
 {
     return static_cast<FakeTimerPeer&>(timer.Peer());
+}
+
+// ---- wakes
+
+FakeWakePeer::FakeWakePeer(WakeEvents& events)
+    : m_events(events)
+{
+    ++Fakes().livePeers;
+}
+
+FakeWakePeer::~FakeWakePeer()
+{
+    --Fakes().livePeers;
+}
+
+bool FakeWakePeer::AwaitWake(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(m_mutex);
+    return m_woken.wait_for(lock, limit, [this] { return m_pending > 0; });
+}
+
+void FakeWakePeer::Deliver()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_pending == 0)
+            return;
+        m_pending = 0;
+    }
+    m_events.Woken();
+}
+
+void FakeWakePeer::Wake()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_pending;
+    }
+    m_woken.notify_all();
+}
+
+std::unique_ptr<WakePeer> CreateWakePeer(WakeEvents& events)
+{
+    return std::make_unique<FakeWakePeer>(events);
+}
+
+FakeWakePeer& FakePeerOf(const TWorker& worker)
+{
+    return static_cast<FakeWakePeer&>(worker.Peer());
 }
 
 // ---- the application

@@ -9,8 +9,11 @@
 #include "app/ApplicationShell.h"
 #include "components/Peers.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +23,7 @@ class TButton;
 class TForm;
 class TTimer;
 class TWinControl;
+class TWorker;
 class FakeFormPeer;
 
 // The window system as the fake peers share it. Reset() before each test.
@@ -150,9 +154,31 @@ private:
     std::vector<std::string> m_calls;
 };
 
+// The way back from a worker's thread: wakes are counted as they come, from
+// any thread, and the test plays the event loop that delivers them.
+class FakeWakePeer final : public WakePeer {
+public:
+    explicit FakeWakePeer(WakeEvents& events);
+    ~FakeWakePeer() override;
+
+    // Waits up to `limit` for a wake not yet delivered; false if none came.
+    bool AwaitWake(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // The event loop takes the wakes that came, merged into one Woken().
+    void Deliver();
+
+    void Wake() override;
+
+private:
+    WakeEvents& m_events;
+    std::mutex m_mutex;
+    std::condition_variable m_woken;
+    int m_pending = 0;
+};
+
 FakeFormPeer& FakePeerOf(const TForm& form);
 FakeButtonPeer& FakePeerOf(const TWinControl& control);
 FakeTimerPeer& FakePeerOf(const TTimer& timer);
+FakeWakePeer& FakePeerOf(const TWorker& worker);
 
 // The application's side, with an application window of its own that bears
 // the task-bar entry, as on Win32. Reports are answered by `answerReport`,
