@@ -99,9 +99,10 @@ class _Share:
                 "mode", "opens", "reads", "opens_waiting", "reads_waiting", "most_opens_waiting",
                 "most_reads_waiting")).encode()
 
-    def wait_if_stalled(self, step):
+    def wait_if_stalled(self, step, interrupted=lambda: False):
         """Counts an open or a read of Name.dat and holds it while that step
-        is stalled."""
+        is stalled, or until `interrupted()` says that the process that asked
+        has been killed: then it fails with EINTR."""
         with self.cond:
             setattr(self, step + "s", getattr(self, step + "s") + 1)
             if self.mode != step or self.closing:
@@ -113,7 +114,9 @@ class _Share:
             number = self.stall_number
             try:
                 while self.stall_number == number and not self.closing:
-                    self.cond.wait()
+                    self.cond.wait(0.05)
+                    if interrupted():
+                        raise OSError(errno.EINTR, "interrupted")
             finally:
                 setattr(self, waiting, getattr(self, waiting) - 1)
 
@@ -162,6 +165,11 @@ def _serve(mountpoint):
 
     share = _Share()
     started = time.time_ns()
+    # With the mount option "intr", the kernel tells a request of a process
+    # being killed; without it, a process held in an open or a read here
+    # would not end even on SIGKILL until the stall ends. A network share
+    # lets such a process go (NFS and SMB wait killably), and so does this.
+    interrupted = fusepy._libfuse.fuse_interrupted
     stopping = threading.Event()
 
     class Operations(fusepy.Operations):
@@ -185,12 +193,12 @@ def _serve(mountpoint):
             if path == "/" + FLAG_FILE:
                 if flags & os.O_ACCMODE != os.O_RDONLY:
                     raise fusepy.FuseOSError(errno.EACCES)
-                share.wait_if_stalled("open")
+                share.wait_if_stalled("open", interrupted)
             return 0
 
         def read(self, path, size, offset, fh):
             if path == "/" + FLAG_FILE:
-                share.wait_if_stalled("read")
+                share.wait_if_stalled("read", interrupted)
                 return share.flag[offset:offset + size]
             if path == "/" + CONTROL_FILE:
                 return share.status()[offset:offset + size]
@@ -210,7 +218,7 @@ def _serve(mountpoint):
 
     def run():
         try:
-            fusepy.FUSE(Operations(), mountpoint, foreground=True, fsname="stallfs", direct_io=True,
+            fusepy.FUSE(Operations(), mountpoint, foreground=True, fsname="stallfs", direct_io=True, intr=True,
                         attr_timeout=0, entry_timeout=0, negative_timeout=0)
         finally:
             stopping.set()
