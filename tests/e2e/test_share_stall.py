@@ -145,6 +145,11 @@ class ShareStallTest(h.FlagwatchTestCase):
                              lambda: "the buttons to follow the file once the share answers (enabled now: %s)"
                              % sorted(fw.enabled()))
                 self.assertLessEqual(time.monotonic() - released, FOLLOW_DEADLINE)
+                # And the ticks after it read afresh.
+                share.set_flag(b"1")
+                h.wait_until(lambda: fw.enabled() == {"1"}, FOLLOW_DEADLINE,
+                             lambda: "the buttons to follow the next change of the file (enabled now: %s)"
+                             % sorted(fw.enabled()))
 
                 # The end of the session during a stall, reports standing.
                 self.stall(share, step)

@@ -234,6 +234,10 @@ TEST_P(ShareStall, IsReportedWhileTheWindowAnswers)
     ASSERT_TRUE(m_share.Command("release"));
     EXPECT_TRUE(WaitFor([&] { return !Enabled(one) && Enabled(zero); }, FollowLimit))
         << "the buttons did not follow the file within two ticks of the share answering again";
+    // And the ticks after it read afresh.
+    ASSERT_TRUE(m_share.Command("flag 1"));
+    EXPECT_TRUE(WaitFor([&] { return Enabled(one) && !Enabled(zero); }, FollowLimit))
+        << "the buttons did not follow the next change of the file within two ticks";
 
     // The end of the session during a stall, reports standing.
     Stall(step);
