@@ -66,8 +66,8 @@ class ShareStallTest(h.FlagwatchTestCase):
         stack.callback(share.stop)
         fw = self.start(flag=None, workdir=share.path)
         stack.callback(fw.cleanup)
-        # A program held in the file system's open or read is not ended even
-        # by SIGKILL until the file system answers: it answers first.
+        # The share answers again before the program is ended, whatever
+        # failed: the program is then ended as on any share.
         stack.callback(share.release)
         fw.wait_main_active()
         fw.wait_enabled({flag.decode()})

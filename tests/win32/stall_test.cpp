@@ -107,8 +107,7 @@ private:
 };
 
 // Lets the share answer again when a test ends, however it ends, before the
-// program is ended: a program held in the file system ends only once it
-// answers.
+// program is ended: the next test starts on a share that answers.
 class ReleaseAtEnd {
 public:
     explicit ReleaseAtEnd(Share& share) : m_share(share) { }
