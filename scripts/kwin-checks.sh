@@ -39,10 +39,13 @@ checks=(
   "the compositor gone, with Xwayland|test_compositor_gone.py|"
   "the compositor gone, without Xwayland|test_compositor_gone.py|--no-x11"
 )
+source "$here/scripts/process-mark.sh"
+mark_processes
 status=0
 for check in "${checks[@]}"; do
   IFS='|' read -r what script option <<<"$check"
   echo "== kwin_wayland, $what"
   "${session[@]}" $option /usr/bin/python3 -m unittest -v "$script" || status=1
 done
+processes_left_behind || status=1
 exit $status

@@ -4,14 +4,18 @@
 # need a display start their own virtual X server and window manager.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+source "$here/scripts/process-mark.sh"
 "$here/scripts/deps.sh" --test
 
 "$here/scripts/build.sh" "$here/build" >/dev/null
 # The presets are read from the folder that CMake is started in.
 (cd "$here" && cmake --preset windows >/dev/null && cmake --build --preset windows -j "$(nproc)" >/dev/null)
 
+# Whatever the tests start, they end: none of it may be left running.
+mark_processes
 status=0
 (cd "$here/build" && ctest --output-on-failure -j "$(nproc)" "$@") || status=1
 "$here/scripts/wine-session.sh" --keeper "$here/build-windows/tests/win32/wine_keeper.exe" \
   ctest --test-dir "$here/build-windows" --output-on-failure -j "$(nproc)" "$@" || status=1
+processes_left_behind || status=1
 exit $status

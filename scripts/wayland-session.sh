@@ -31,12 +31,20 @@ chmod 700 "$runtime"
 source "$(dirname "$0")/accessibility-bus.sh"
 
 cleanup() {
+  # The hold is the compositor's child, not this script's: it is ended by
+  # its pid, and its lifeline closes with this script in any case.
+  exec 9>&-
+  [[ -s "$runtime/hold.pid" ]] && kill "$(cat "$runtime/hold.pid")" 2>/dev/null || true
   [[ -n "${compositor_pid:-}" ]] && kill "$compositor_pid" 2>/dev/null || true
   stop_accessibility_bus
   wait 2>/dev/null || true
   rm -rf "$runtime"
 }
 trap cleanup EXIT
+# Interrupted, the session is torn down all the same.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 unset DISPLAY WAYLAND_DISPLAY XAUTHORITY
 export XDG_RUNTIME_DIR="$runtime"
@@ -44,23 +52,29 @@ export XDG_SESSION_TYPE=wayland
 start_accessibility_bus
 
 # The compositor starts the programs given to it with the session's
-# environment; this one writes that down and holds the session open.
+# environment; this one writes that down and holds the session open until
+# this script ends. It reads the lifeline, a pipe whose only writer is this
+# script: when the script ends, however it ends, the hold reads its end.
 session_env=$runtime/session-env
-hold=(sh -c 'env -0 >"$1.part" && mv "$1.part" "$1" && exec sleep infinity' hold "$session_env")
+lifeline=$runtime/lifeline
+mkfifo "$lifeline"
+exec 9<>"$lifeline"
+hold=(sh -c 'echo $$ >"$2.pid" && env -0 >"$1.part" && mv "$1.part" "$1" && exec cat "$3" >/dev/null'
+  hold "$session_env" "$runtime/hold" "$lifeline")
 export WAYLAND_DEBUG=server
 case "$compositor" in
   mutter)
     export XDG_CURRENT_DESKTOP=GNOME
     options=(--wayland --headless --virtual-monitor 1280x1024)
     [[ $x11 == no ]] && options+=(--no-x11)
-    mutter "${options[@]}" -- "${hold[@]}" >"$runtime/compositor.log" 2>&1 </dev/null &
+    mutter "${options[@]}" -- "${hold[@]}" >"$runtime/compositor.log" 2>&1 </dev/null 9>&- &
     ;;
   kwin)
     export XDG_CURRENT_DESKTOP=KDE
     options=(--virtual --width 1280 --height 1024 --no-lockscreen)
     [[ $x11 == yes ]] && options+=(--xwayland)
     "${KWIN_WAYLAND:?the copy of kwin_wayland that scripts/kwin-checks.sh makes}" "${options[@]}" \
-      "${hold[*]@Q}" >"$runtime/compositor.log" 2>&1 </dev/null &
+      "${hold[*]@Q}" >"$runtime/compositor.log" 2>&1 </dev/null 9>&- &
     ;;
   *)
     echo "unknown compositor: $compositor" >&2
@@ -89,7 +103,7 @@ export FLAGWATCH_COMPOSITOR_LOG=$runtime/compositor.log
 export FLAGWATCH_COMPOSITOR_PID=$compositor_pid
 
 set +e
-"$@"
+"$@" 9>&-
 status=$?
 set -e
 exit $status

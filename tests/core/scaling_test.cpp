@@ -106,6 +106,7 @@ TEST_P(FormScaling, FollowsDensityThenTextHeight)
 INSTANTIATE_TEST_SUITE_P(
     Screens, FormScaling,
     ::testing::Values(DensityCase { "designed", 96, 13, -11, DesignedButton1, DesignedButton2 },
+                      DensityCase { "dpi_72", 72, 9, -8, { 216, 55, 52, 18 }, { 216, 89, 52, 17 } },
                       DensityCase { "font_taller_at_96", 96, 16, -11, { 384, 98, 92, 31 }, { 384, 158, 92, 30 } },
                       DensityCase { "dpi_120", 120, 16, -14, { 384, 98, 92, 31 }, { 384, 158, 92, 30 } },
                       DensityCase { "dpi_144_measuring_13", 144, 13, -17, DesignedButton1, DesignedButton2 },

@@ -13,6 +13,7 @@ Each test runs inside scripts/xsession.sh, which gives it a private Xvfb
 display, the openbox window manager and an AT-SPI bus.
 """
 
+import colorsys
 import configparser
 import contextlib
 import ctypes
@@ -345,6 +346,30 @@ def dark_rows_in(rect, threshold=110):
         if float(m.group(3)) * scale < threshold:
             rows.add(int(m.group(2)))
     return sorted(rows)
+
+
+def icon_kind(rect):
+    """The kind of message-box icon drawn in the screen area `rect` = (x, y,
+    w, h), by the hue of most of its vivid pixels; None if it has few."""
+    x, y, w, h = rect
+    text = run("import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-depth", "8", "txt:-")
+    kinds = {"stop": 0, "warning": 0, "information": 0}
+    for line in text.splitlines():
+        m = re.match(r"\d+,\d+:\s*\(\s*([\d.]+),\s*([\d.]+),\s*([\d.]+)", line)
+        if not m:
+            continue
+        r, g, b = (float(v) / 255 for v in m.groups())
+        hue, lightness, saturation = colorsys.rgb_to_hls(r, g, b)
+        if saturation < 0.5 or not 0.2 < lightness < 0.85:
+            continue
+        if hue < 0.04 or hue > 0.94:
+            kinds["stop"] += 1
+        elif hue < 0.2:
+            kinds["warning"] += 1
+        elif 0.5 < hue < 0.75:
+            kinds["information"] += 1
+    kind = max(kinds, key=kinds.get)
+    return kind if kinds[kind] >= w * h // 10 else None
 
 
 class OtherWindow:
@@ -802,8 +827,14 @@ class Flagwatch:
                 buttons.append(name(acc))
         return name(alert), labels, buttons, pyatspi.STATE_ACTIVE in _states(alert)
 
-    def has_icon_image(self, alert):
-        return any(role(acc) in (pyatspi.ROLE_IMAGE, pyatspi.ROLE_ICON) for acc in descendants(alert))
+    def icon_shown(self, alert):
+        """The kind of the report's icon, told by the colour that every icon
+        theme gives it: "stop" (red), "warning" (yellow or orange) or
+        "information" (blue, as a question's); None where it shows none."""
+        images = [acc for acc in descendants(alert) if role(acc) in (pyatspi.ROLE_IMAGE, pyatspi.ROLE_ICON)]
+        if not images:
+            return None
+        return icon_kind(extents(images[0]))
 
     def active_alert(self):
         active = [a for a in self.alerts() if pyatspi.STATE_ACTIVE in _states(a)]

@@ -22,7 +22,7 @@ class FailureReportTest(h.FlagwatchTestCase):
         self.assertEqual(caption, title, "report caption")
         self.assertEqual(labels, [MISSING], "report text")
         self.assertEqual(buttons, ["OK"], "report buttons")
-        self.assertTrue(fw.has_icon_image(alert), "the report shows its (stop) icon")
+        self.assertEqual(fw.icon_shown(alert), "stop", "the report's icon")
 
     def test_report_caption_is_the_program_file_title(self):
         cases = [

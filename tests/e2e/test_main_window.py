@@ -34,6 +34,10 @@ class MainWindowTest(h.FlagwatchTestCase):
         with self.subTest("one 32 x 32 icon"):
             self.assertEqual(h.icon_sizes(window), [(32, 32)])
 
+        with self.subTest("a screen reader meets a frame named 'Form1'"):
+            main = fw.main_accessible()
+            self.assertEqual((h.role(main), h.name(main)), (h.pyatspi.ROLE_FRAME, h.MAIN_CAPTION))
+
         with self.subTest("the accessibility tree and the window manager agree on the client area"):
             g = h.client_geometry(window)
             self.assertEqual(fw.client_origin(), (g["x"], g["y"]))

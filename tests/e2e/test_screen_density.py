@@ -1,14 +1,15 @@
-"""The main window on a screen denser than the design's 96 pixels per inch.
+"""The main window on a screen denser or sparser than the design's 96 pixels
+per inch.
 
 This script runs in a session whose Xft.dpi is set (see CMakeLists.txt). The
-form's font then grows with the density, the text height of "0" is measured in
-the grown font, and the buttons are scaled at their edges by that height over
-the design's 13. The window's own place and size are never scaled.
+form's font then grows or shrinks with the density, the text height of "0" is
+measured in that font, and the buttons are scaled at their edges by that
+height over the design's 13. The window's own place and size are never scaled.
 
 Which text height the program measured is not visible from outside, so it is
 recovered from the buttons: exactly one text height must reproduce all eight
 numbers of the two buttons under the edge scaling rule, and it must fit the
-grown font."""
+scaled font."""
 
 import math
 import re
@@ -23,12 +24,16 @@ def screen_density():
     return int(m.group(1)) if m else None
 
 
+def sign(value):
+    return (value > 0) - (value < 0)
+
+
 class ScreenDensityTest(h.FlagwatchTestCase):
 
     def test_font_and_buttons_follow_the_density(self):
         density = screen_density()
         self.assertIsNotNone(density, "this test runs in a session with Xft.dpi set")
-        self.assertGreater(density, h.DESIGN_DENSITY, "this test is about a denser screen")
+        self.assertNotEqual(density, h.DESIGN_DENSITY, "this test is about a screen of another density")
         # The font height follows the density, rounded half away from zero.
         font_pixels = -h.round_half_away(h.DESIGN_FONT_HEIGHT * density, h.DESIGN_DENSITY)
 
@@ -51,15 +56,16 @@ class ScreenDensityTest(h.FlagwatchTestCase):
             return
         text_height = matching[0]
 
-        with self.subTest("that text height is the grown font's", text_height=text_height, font=font_pixels):
+        with self.subTest("that text height is the scaled font's", text_height=text_height, font=font_pixels):
             # A font whose characters are N pixels high, internal leading
             # excluded, has a text height of at least N; nothing plausible
             # goes beyond half as much again.
             self.assertGreaterEqual(text_height, font_pixels)
             self.assertLessEqual(text_height, math.ceil(font_pixels * 1.5))
-            self.assertGreater(text_height, h.DESIGN_TEXT_HEIGHT, "the font grew, so the text did")
+            self.assertEqual(sign(text_height - h.DESIGN_TEXT_HEIGHT), sign(density - h.DESIGN_DENSITY),
+                             "the text grows or shrinks as the font does")
 
-        with self.subTest("the captions are drawn in the grown font"):
+        with self.subTest("the captions are drawn in the scaled font"):
             # The ink of the caption "0": a digit is well over half the
             # character height of its font, and no taller than the text.
             h.move_mouse_away()

@@ -5,8 +5,13 @@ no timers to give. Building the main window then fails, so the main window
 never shows; the last-chance report names the failure and the module it was
 raised in, and after OK the program ends with exit code 1."""
 
+import functools
+import os
 import re
+import shutil
 import struct
+import subprocess
+import tempfile
 import unittest
 
 import fwharness as h
@@ -33,6 +38,31 @@ def executable_ranges(path):
 
 
 class StartupFailureTest(h.FlagwatchTestCase):
+
+    def test_without_any_display_says_so_and_ends_with_1(self):
+        # As in a terminal over ssh without forwarding: no X server and no
+        # Wayland compositor answers where the program looks for them.
+        runtime = tempfile.mkdtemp(prefix="fw-runtime-")
+        self.addCleanup(shutil.rmtree, runtime, True)
+        cases = [
+            # what the environment names
+            {},
+            {"DISPLAY": ":97"},
+            {"WAYLAND_DISPLAY": "wayland-97"},
+            {"DISPLAY": ":97", "WAYLAND_DISPLAY": "wayland-97", "XDG_SESSION_TYPE": "wayland"},
+        ]
+        for names in cases:
+            with self.subTest(environment=names):
+                environment = {k: v for k, v in os.environ.items()
+                               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE")}
+                environment.update(names, XDG_RUNTIME_DIR=runtime)
+                fw = self.start(wait_main=False, launch=functools.partial(subprocess.Popen, env=environment))
+                self.assertEqual(fw.wait_exit(h.START_DEADLINE), 1, "exit code (a negative one: a signal)")
+                out, err = fw.output()
+                self.assertEqual(out, b"")
+                lines = err.decode(errors="replace").splitlines()
+                self.assertEqual(len(lines), 1, "one line on standard error: %r" % err)
+                self.assertIn("no display could be reached", lines[0])
 
     def test_refused_timer_ends_with_the_last_chance_report(self):
         cases = [
@@ -63,7 +93,7 @@ class StartupFailureTest(h.FlagwatchTestCase):
                 # The window manager activates a new window a moment after it
                 # is mapped.
                 h.wait_until(lambda: fw.describe_alert(alert)[3], 5, "the report to be the active window")
-                self.assertTrue(fw.has_icon_image(alert), "the report shows its (stop) icon")
+                self.assertEqual(fw.icon_shown(alert), "stop", "the report's icon")
                 self.assertEqual(len(labels), 1, labels)
                 m = REPORT.fullmatch(labels[0])
                 self.assertIsNotNone(m, "report text %r" % labels[0])

@@ -36,7 +36,12 @@ class WaylandSessionTest(wh.SessionChecks, h.FlagwatchTestCase):
         # it is, so the window's own geometry would not be its outer size.
         outer = (0, 0, h.FRAME_WIDTH, h.FRAME_HEIGHT)
         self.assertEqual(h.settled(lambda: self.main_toplevel(log).geometry, outer, 5), outer)
-        self.assertNotEqual(self.main_toplevel(log).decoration, "server", "who draws the title bar")
+        # KWin draws every title bar itself, ours too; GNOME leaves it to the
+        # program.
+        if os.environ.get("XDG_CURRENT_DESKTOP") == "KDE":
+            self.assertEqual(self.main_toplevel(log).decoration, "server", "KWin draws the title bar")
+        else:
+            self.assertNotEqual(self.main_toplevel(log).decoration, "server", "the program draws the title bar")
         fw.send_signal(signal.SIGTERM)
         self.assertEndsWith(fw, 0)
 

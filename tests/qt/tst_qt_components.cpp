@@ -197,10 +197,12 @@ private slots:
         other.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&other));
 
-        // Disabled while the form is inactive: nothing moves now...
+        // Disabled while the form is inactive: nothing moves now, within the
+        // form either, where the window itself holds the focus...
         form.one.SetEnabled(false);
         QCOMPARE(form.ActiveControl(), nullptr);
-        QCOMPARE(QApplication::focusWidget(), other.focusWidget());
+        QCOMPARE(WindowOf(form).focusWidget(), &WindowOf(form));
+        QVERIFY(other.isActiveWindow());
         // ...and the enabled button takes the focus when the form is activated.
         WindowOf(form).activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&WindowOf(form)));

@@ -228,6 +228,15 @@ std::string Flagwatch::ReportText(HWND report)
     return {};
 }
 
+HWND Flagwatch::ReportIcon(HWND report)
+{
+    for (HWND child : ChildWindowsOf(report))
+        if (Describe(child).className == "Static"
+            && (::GetWindowLongPtrA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+            return child;
+    return nullptr;
+}
+
 void Flagwatch::Answer(HWND report)
 {
     for (HWND child : ChildWindowsOf(report))

@@ -69,6 +69,8 @@ public:
     // The process's message boxes (dialogs of class "#32770"), newest first.
     std::vector<HWND> Reports();
     static std::string ReportText(HWND report);
+    // The report's icon: its static control that shows an icon.
+    static HWND ReportIcon(HWND report);
     // Presses the report's OK button, as a click would.
     static void Answer(HWND report);
 

@@ -55,9 +55,101 @@ void Press(WORD key, std::initializer_list<WORD> held = {})
     ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
+// A click of the left mouse button in the middle of `window`, as the user
+// makes it: the pointer moves there first.
+void Click(HWND window)
+{
+    const RECT rect = Describe(window).rect;
+    ::SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    INPUT inputs[2] {};
+    inputs[0].type = inputs[1].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    ::SendInput(2, inputs, sizeof(INPUT));
+}
+
+// The pixels of a `width` x `height` area of `source` at (x, y), as 0xRRGGBB.
+std::vector<DWORD> PixelsOf(HDC source, int x, int y, int width, int height)
+{
+    const HDC screen = ::GetDC(nullptr);
+    const HDC memory = ::CreateCompatibleDC(screen);
+    const HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
+    const HGDIOBJ previous = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, width, height, source ? source : screen, x, y, SRCCOPY);
+    ::SelectObject(memory, previous);
+    BITMAPINFO info {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<DWORD> pixels(std::size_t(width) * height);
+    ::GetDIBits(memory, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    for (DWORD& pixel : pixels)
+        pixel &= 0xFFFFFF;
+    return pixels;
+}
+
+// `icon` drawn at `width` x `height` on a plain `background`.
+std::vector<DWORD> IconOn(HICON icon, COLORREF background, int width, int height)
+{
+    const HDC screen = ::GetDC(nullptr);
+    const HDC memory = ::CreateCompatibleDC(screen);
+    const HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
+    const HGDIOBJ previous = ::SelectObject(memory, bitmap);
+    const HBRUSH brush = ::CreateSolidBrush(background);
+    const RECT all { 0, 0, width, height };
+    ::FillRect(memory, &all, brush);
+    ::DrawIconEx(memory, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL);
+    std::vector<DWORD> pixels = PixelsOf(memory, 0, 0, width, height);
+    ::DeleteObject(brush);
+    ::SelectObject(memory, previous);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+// Which of the system's message-box icons the icon control shows on the
+// screen: "stop", "warning", "information" or "question", or "" for none.
+// An icon is an object of the process that loaded it, so each is loaded here
+// and drawn as the control draws it, and the pixels that it covers whatever
+// lies below (the same on black and on white) are compared with the screen's.
+std::string SystemIconShownBy(HWND control)
+{
+    const RECT rect = Describe(control).rect;
+    const int width = Width(rect);
+    const int height = Height(rect);
+    if (width <= 0 || height <= 0)
+        return "";
+    const std::vector<DWORD> shown = PixelsOf(nullptr, rect.left, rect.top, width, height);
+    for (const auto& [name, id] :
+         { std::pair { "stop", IDI_HAND }, std::pair { "warning", IDI_EXCLAMATION },
+           std::pair { "information", IDI_ASTERISK }, std::pair { "question", IDI_QUESTION } }) {
+        const HICON icon = ::LoadIconA(nullptr, id);
+        const std::vector<DWORD> onBlack = IconOn(icon, RGB(0, 0, 0), width, height);
+        const std::vector<DWORD> onWhite = IconOn(icon, RGB(255, 255, 255), width, height);
+        std::size_t covered = 0;
+        std::size_t same = 0;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (onBlack[i] == onWhite[i]) {
+                ++covered;
+                same += shown[i] == onBlack[i];
+            }
+        if (covered > shown.size() / 4 && same == covered)
+            return name;
+    }
+    return "";
+}
+
 // Sends the session's end to every top-level window of the program, as the
-// system does at log-off. True when every window agreed.
-bool EndSession(const Flagwatch& fw)
+// system does at log-off; `ending` is false where another program refused it
+// and the system cancels it. True when every window agreed.
+bool EndSession(const Flagwatch& fw, bool ending = true)
 {
     bool agreed = true;
     const std::vector<HWND> windows = TopLevelWindowsOf(fw.ProcessId());
@@ -67,7 +159,7 @@ bool EndSession(const Flagwatch& fw)
         agreed = agreed && answer != 0;
     }
     for (HWND window : windows)
-        ::PostMessageA(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+        ::PostMessageA(window, WM_ENDSESSION, ending, ENDSESSION_LOGOFF);
     return agreed;
 }
 
@@ -144,10 +236,19 @@ TEST_P(ScrollBars, FollowTheClientSize)
         return std::pair { (style & WS_HSCROLL) != 0, (style & WS_VSCROLL) != 0 };
     };
     EXPECT_EQ(bars(), std::pair(false, false));
+    const auto client = [&] {
+        RECT rect {};
+        ::GetClientRect(main, &rect);
+        return rect;
+    };
+    // The rows give the client area; the window is that and its frame.
+    const int frameWidth = Width(Describe(main).rect) - Width(client());
+    const int frameHeight = Height(Describe(main).rect) - Height(client());
 
-    ::SetWindowPos(main, nullptr, 0, 0, c.width, c.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(main, nullptr, 0, 0, c.width + frameWidth, c.height + frameHeight,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     EXPECT_TRUE(WaitFor([&] { return bars() == std::pair(c.horizontal, c.vertical); }, 2s))
-        << "client area " << Width(Describe(main).rect) << " x " << Height(Describe(main).rect);
+        << "client area " << Width(client()) << " x " << Height(client()) << " with the bars that show";
     // The buttons scroll with the client area, and come back with it.
     if (c.horizontal) {
         ::SendMessageA(main, WM_HSCROLL, SB_BOTTOM, 0);
@@ -159,16 +260,21 @@ TEST_P(ScrollBars, FollowTheClientSize)
     EXPECT_EQ(PlaceInParent(fw.Button("1")).left, 312);
 }
 
-// The buttons reach 387 x 153 into the client area.
+// The buttons reach 387 x 153 into the client area: a client area of just
+// that size shows them whole, one pixel less does not.
 INSTANTIATE_TEST_SUITE_P(Sizes, ScrollBars,
                          ::testing::Values(ScrollCase { "narrow", 300, 400, true, false },
                                            ScrollCase { "low", 600, 120, false, true },
-                                           ScrollCase { "small", 200, 100, true, true }),
+                                           ScrollCase { "small", 200, 100, true, true },
+                                           ScrollCase { "just_fits", 387, 153, false, false },
+                                           ScrollCase { "one_pixel_too_narrow", 386, 400, true, false },
+                                           ScrollCase { "one_pixel_too_low", 600, 152, false, true }),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Keyboard, TheFocusFollowsTheRules)
 {
-    Flagwatch fw({ .flag = "1" });
+    // A flag that is neither leaves both buttons enabled to begin with.
+    Flagwatch fw({ .flag = "x" });
     const HWND main = fw.MainWindow();
     const HWND one = fw.Button("1");
     const HWND zero = fw.Button("0");
@@ -178,6 +284,19 @@ TEST(Keyboard, TheFocusFollowsTheRules)
     // The first activation focuses the first button, drawn as the default one.
     EXPECT_TRUE(WaitFor([&] { return ThreadState(fw).hwndFocus == one; }, TickLimit));
     EXPECT_TRUE(IsDefaultButton(one));
+
+    // Tab with Ctrl held is not the form's: the focus stays, either way.
+    for (const auto& held : { std::initializer_list<WORD> { VK_CONTROL }, { VK_CONTROL, VK_SHIFT } }) {
+        Press(VK_TAB, held);
+        ::Sleep(300);
+        EXPECT_EQ(ThreadState(fw).hwndFocus, one) << "Ctrl" << (held.size() > 1 ? "+Shift" : "") << "+Tab";
+    }
+    // Tab alone moves it on, and the default frame with it, and Shift+Tab back.
+    Press(VK_TAB);
+    EXPECT_TRUE(WaitFor([&] { return ThreadState(fw).hwndFocus == zero; }, 2s));
+    EXPECT_TRUE(IsDefaultButton(zero) && !IsDefaultButton(one));
+    Press(VK_TAB, { VK_SHIFT });
+    EXPECT_TRUE(WaitFor([&] { return ThreadState(fw).hwndFocus == one; }, 2s));
 
     // A "0" disables the focused button: the focus goes to the window itself.
     fw.WriteFlag("0");
@@ -207,6 +326,28 @@ TEST(Keyboard, TheFocusFollowsTheRules)
     EXPECT_TRUE(WaitFor([&] { return ThreadState(fw).hwndFocus == one; }, 2s));
 }
 
+TEST(Mouse, AClickedButtonBecomesTheFormsActiveControl)
+{
+    Flagwatch fw({ .flag = "x" });
+    const HWND main = fw.MainWindow();
+    const HWND one = fw.Button("1");
+    const HWND zero = fw.Button("0");
+    ASSERT_TRUE(main && one && zero);
+    ::SetForegroundWindow(main);
+    ASSERT_TRUE(WaitFor([&] { return ThreadState(fw).hwndFocus == one; }, TickLimit));
+
+    Click(zero);
+    EXPECT_TRUE(WaitFor([&] { return ThreadState(fw).hwndFocus == zero; }, 2s));
+    EXPECT_TRUE(WaitFor([&] { return IsDefaultButton(zero) && !IsDefaultButton(one); }, 2s))
+        << "the default frame follows the click";
+
+    // The flag then disables the clicked button: the focus goes to the window.
+    fw.WriteFlag("1");
+    ASSERT_TRUE(WaitFor([&] { return !Enabled(zero); }, TickLimit));
+    EXPECT_EQ(ThreadState(fw).hwndFocus, main);
+    EXPECT_FALSE(IsDefaultButton(one) || IsDefaultButton(zero));
+}
+
 TEST(Reports, AMissingFileIsReportedWhileTheWindowWaits)
 {
     Flagwatch fw({ .flag = std::nullopt });
@@ -216,6 +357,7 @@ TEST(Reports, AMissingFileIsReportedWhileTheWindowWaits)
     const HWND report = fw.Reports().front();
     EXPECT_EQ(Describe(report).text, "flagwatch");
     EXPECT_EQ(Flagwatch::ReportText(report), "File not found.");
+    EXPECT_EQ(SystemIconShownBy(Flagwatch::ReportIcon(report)), "stop");
     EXPECT_EQ(::GetWindow(report, GW_OWNER), fw.ApplicationWindow());
     EXPECT_FALSE(Enabled(main));
     EXPECT_FALSE(Enabled(fw.ApplicationWindow()));
@@ -233,7 +375,9 @@ TEST(Reports, AMissingFileIsReportedWhileTheWindowWaits)
 TEST(Reports, StackUpToTheBound)
 {
     Flagwatch fw({ .flag = std::nullopt });
-    ASSERT_NE(fw.MainWindow(), nullptr);
+    const HWND main = fw.MainWindow();
+    ASSERT_NE(main, nullptr);
+    const HWND application = fw.ApplicationWindow();
     ASSERT_TRUE(WaitFor([&] { return fw.Reports().size() == 3; }, 4 * TickLimit));
     // Ticks go on, and the bound holds.
     ::Sleep(3000);
@@ -245,11 +389,27 @@ TEST(Reports, StackUpToTheBound)
     fw.WriteFlag("0");
     EXPECT_TRUE(WaitFor([&] { return !Enabled(fw.Button("1")) && Enabled(fw.Button("0")); }, TickLimit));
     EXPECT_EQ(fw.Reports().size(), 3u);
-    // Only the newest takes input; answering it brings back the one below.
+    // Only the newest takes input; answering it brings back the one below,
+    // and nothing else takes input until the last is answered: not the
+    // main window, not the task-bar entry's, not an older report.
     EXPECT_TRUE(Enabled(reports[0]));
     EXPECT_FALSE(Enabled(reports[1]));
-    Flagwatch::Answer(reports[0]);
-    EXPECT_TRUE(WaitFor([&] { return fw.Reports().size() == 2 && Enabled(fw.Reports().front()); }, TickLimit));
+    for (std::size_t answered = 0; answered < reports.size(); ++answered) {
+        Flagwatch::Answer(reports[answered]);
+        const std::vector<HWND> left(reports.begin() + answered + 1, reports.end());
+        ASSERT_TRUE(WaitFor([&] { return fw.Reports() == left && (left.empty() || Enabled(left.front())); },
+                            TickLimit))
+            << "after answering " << answered + 1;
+        ::Sleep(300);
+        const bool lastAnswered = left.empty();
+        EXPECT_EQ(Enabled(main), lastAnswered) << "the main window, " << left.size() << " left";
+        EXPECT_EQ(Enabled(application), lastAnswered) << "the task-bar entry's window, " << left.size() << " left";
+        for (std::size_t older = 1; older < left.size(); ++older)
+            EXPECT_FALSE(Enabled(left[older])) << "report " << older << " under the newest";
+        EXPECT_TRUE(WaitFor([&] { return ThreadState(fw).hwndActive == (lastAnswered ? main : left.front()); },
+                            TickLimit))
+            << left.size() << " left";
+    }
 }
 
 struct TitleCase {
@@ -277,7 +437,7 @@ INSTANTIATE_TEST_SUITE_P(Names, Titles,
                                            TitleCase { "non_ASCII", "\xC4RGER.EXE", "\xC4rger" }),
                          [](const auto& info) { return std::string(info.param.name); });
 
-enum class End { CloseMainWindow, CloseTaskBarEntry, EndSession };
+enum class End { CloseMainWindow, CloseTaskBarEntry, EndSession, CancelledEndSessionThenClose };
 
 struct EndCase {
     const char* name;
@@ -308,6 +468,14 @@ TEST_P(Ending, EndsWithExitCodeZero)
     case End::EndSession:
         EXPECT_TRUE(EndSession(fw)) << "the program refused to end the session";
         break;
+    case End::CancelledEndSessionThenClose:
+        // Another program refused, and the session goes on: so does this one.
+        EXPECT_TRUE(EndSession(fw, false)) << "the program refused to end the session";
+        EXPECT_EQ(fw.WaitExit(2s), std::nullopt) << "a cancelled end of the session ended the program";
+        fw.WriteFlag("0");
+        EXPECT_TRUE(WaitFor([&] { return Enabled(fw.Button("0")); }, TickLimit)) << "the ticks go on";
+        ::PostMessageA(main, WM_CLOSE, 0, 0);
+        break;
     }
     EXPECT_EQ(fw.WaitExit(), std::optional<DWORD>(0));
 }
@@ -317,7 +485,9 @@ INSTANTIATE_TEST_SUITE_P(Ways, Ending,
                                            EndCase { "close_while_reports_stand", End::CloseMainWindow, 2 },
                                            EndCase { "close_on_the_task_bar_entry", End::CloseTaskBarEntry, 0 },
                                            EndCase { "end_of_session", End::EndSession, 0 },
-                                           EndCase { "end_of_session_while_a_report_stands", End::EndSession, 1 }),
+                                           EndCase { "end_of_session_while_a_report_stands", End::EndSession, 1 },
+                                           EndCase { "end_of_session_cancelled",
+                                                     End::CancelledEndSessionThenClose, 0 }),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ShowStates, MaximizedStart)
@@ -361,6 +531,7 @@ struct RestoreCase {
     std::optional<WORD> started;
     UINT beforeMinimizing; // the window command the user gave first
     bool zoomed;           // how it must come back
+    bool reportWhileMinimized = false;
 };
 
 class MinimizingAndRestoring : public ::testing::TestWithParam<RestoreCase> { };
@@ -375,20 +546,42 @@ TEST_P(MinimizingAndRestoring, BringsTheMainWindowBackAsItWas)
     ::SendMessageA(main, WM_SYSCOMMAND, c.beforeMinimizing, 0);
     ASSERT_TRUE(WaitFor([&] { return bool(::IsZoomed(main)) == c.zoomed; }, TickLimit));
 
+    const HWND one = fw.Button("1");
+    ASSERT_TRUE(WaitFor([&] { return ThreadState(fw).hwndFocus == one; }, TickLimit));
+
     // Minimising the main window minimises the application as a whole.
     ::SendMessageA(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     EXPECT_TRUE(WaitFor([&] { return ::IsIconic(fw.ApplicationWindow()) && !::IsWindowVisible(main); }, TickLimit));
+    if (c.reportWhileMinimized) {
+        fw.RemoveFlag();
+        ASSERT_TRUE(WaitFor([&] { return !fw.Reports().empty(); }, TickLimit));
+        fw.WriteFlag("1");
+    }
     ::SendMessageA(fw.ApplicationWindow(), WM_SYSCOMMAND, SC_RESTORE, 0);
     EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(main); }, TickLimit));
     EXPECT_EQ(bool(::IsZoomed(main)), c.zoomed);
+    if (c.reportWhileMinimized) {
+        // Shown again under a report, it takes no input until the last OK.
+        ASSERT_FALSE(fw.Reports().empty());
+        EXPECT_FALSE(Enabled(main)) << "the main window takes input while a report stands";
+        for (std::vector<HWND> reports = fw.Reports(); !reports.empty(); reports = fw.Reports()) {
+            EXPECT_FALSE(Enabled(main));
+            Flagwatch::Answer(reports.front());
+            ASSERT_TRUE(WaitFor([&] { return fw.Reports().size() < reports.size(); }, TickLimit));
+        }
+        EXPECT_TRUE(WaitFor([&] { return Enabled(main); }, TickLimit));
+    }
+    // Back as it was, the focus where it was.
     EXPECT_TRUE(WaitFor([&] { return ThreadState(fw).hwndActive == main; }, TickLimit));
+    EXPECT_TRUE(WaitFor([&] { return ThreadState(fw).hwndFocus == one; }, TickLimit));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     States, MinimizingAndRestoring,
     ::testing::Values(RestoreCase { "normal", std::nullopt, SC_RESTORE, false },
                       RestoreCase { "maximized_by_the_user", std::nullopt, SC_MAXIMIZE, true },
-                      RestoreCase { "started_maximized_then_restored", SW_SHOWMAXIMIZED, SC_RESTORE, false }),
+                      RestoreCase { "started_maximized_then_restored", SW_SHOWMAXIMIZED, SC_RESTORE, false },
+                      RestoreCase { "report_while_minimized", std::nullopt, SC_RESTORE, false, true }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StartupFailure, ARefusedTimerEndsWithTheLastChanceReport)

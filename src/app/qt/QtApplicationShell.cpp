@@ -2,6 +2,7 @@
 #include "app/qt/SessionEnd.h"
 #include "app/qt/WindowSystem.h"
 #include "components/Dispatch.h"
+#include "components/Exception.h"
 #include "components/qt/QtFormPeer.h"
 #include "icons/MAINICON.xpm"
 
@@ -15,6 +16,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdio>
 #include <optional>
 
 namespace {
@@ -104,6 +106,14 @@ public:
         // screen by the forms themselves; the toolkit must not scale them again.
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
         PreferX11WhereReachable();
+        // Without a display the toolkit would abort the program with a core
+        // dump; a terminal without one (ssh without forwarding) deserves a
+        // plain answer.
+        if (!DisplayReachable()) {
+            std::fputs("flagwatch: no display could be reached: no X server and no Wayland compositor answers\n",
+                       stderr);
+            throw EOutOfResources("No display");
+        }
         HoldSessionEndSignals();
         // The program takes no arguments, so the toolkit is given none to parse.
         m_argv[0] = m_programName.data();

@@ -10,6 +10,12 @@
 // (QT_QPA_PLATFORM) stands.
 void PreferX11WhereReachable();
 
+// Whether a window system answers that the toolkit would speak to, before
+// it starts: an X server at DISPLAY, or a Wayland compositor at its socket.
+// A platform of the toolkit's other than those two, chosen by the user, is
+// the toolkit's own to find.
+bool DisplayReachable();
+
 // Once the toolkit has connected: when the display goes away under the
 // program (the X server or the Wayland compositor ended with the session),
 // the program ends at once with exit code 0, as at any other end of the

@@ -62,6 +62,32 @@ int FindCompositorConnection()
     return -1;
 }
 
+bool XServerAnswers()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return false;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answers;
+}
+
+bool CompositorAnswers()
+{
+    const std::string path = WaylandSocketPath();
+    sockaddr_un address {};
+    if (path.empty() || path.size() >= sizeof address.sun_path)
+        return false;
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return answers;
+}
+
 bool DisplayGone()
 {
     if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
@@ -93,6 +119,20 @@ void PreferX11WhereReachable()
         return;
     // The toolkit tries them in turn: X11 if the display answers, else Wayland.
     qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+}
+
+bool DisplayReachable()
+{
+    const QString platforms = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (platforms.isEmpty())
+        return XServerAnswers() || CompositorAnswers();
+    // The toolkit tries the platforms named in turn.
+    for (const QString& platform : platforms.split(u';', Qt::SkipEmptyParts)) {
+        const QString name = platform.section(u':', 0, 0);
+        if (name == u"xcb" ? XServerAnswers() : name.startsWith(u"wayland") ? CompositorAnswers() : true)
+            return true;
+    }
+    return false;
 }
 
 void EndWithTheDisplay()

@@ -13,18 +13,48 @@ namespace {
 constexpr char ApplicationWindowClass[] = "TApplication";
 
 // A window that was active, if it is still there by the time it is wanted.
+// The application window stands for the windows that it owns: active while
+// the program was minimised into it, it hands the activation on to the
+// window that has been shown again since, if any.
 class Win32ActiveWindow final : public ActiveWindow {
 public:
-    explicit Win32ActiveWindow(HWND window) : m_window(window) { }
+    Win32ActiveWindow(HWND window, HWND application) : m_window(window), m_application(application) { }
 
     void Activate() override
     {
-        if (m_window && ::IsWindow(m_window))
-            ::SetActiveWindow(m_window);
+        if (!m_window || !::IsWindow(m_window))
+            return;
+        ::SetActiveWindow(m_window == m_application ? ShownInPlaceOf(m_application) : m_window);
     }
 
 private:
+    // The window owned by the application window that takes the input now:
+    // the one that was active last, or else any that shows and is enabled.
+    static HWND ShownInPlaceOf(HWND application)
+    {
+        const auto takesInput = [](HWND window) { return ::IsWindowVisible(window) && ::IsWindowEnabled(window); };
+        if (const HWND last = ::GetLastActivePopup(application); last != application && takesInput(last))
+            return last;
+        struct Search {
+            HWND owner;
+            HWND found;
+        } search { application, application };
+        ::EnumThreadWindows(
+            ::GetCurrentThreadId(),
+            [](HWND window, LPARAM data) -> BOOL {
+                auto& s = *reinterpret_cast<Search*>(data);
+                if (::GetWindow(window, GW_OWNER) != s.owner || !::IsWindowVisible(window)
+                    || !::IsWindowEnabled(window))
+                    return TRUE;
+                s.found = window;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        return search.found;
+    }
+
     HWND m_window;
+    HWND m_application;
 };
 
 // The application on Win32: a window without an area of its own (0 x 0) that
@@ -114,14 +144,25 @@ public:
 
     std::unique_ptr<ActiveWindow> ActiveWindowNow() override
     {
-        return std::make_unique<Win32ActiveWindow>(::GetActiveWindow());
+        return std::make_unique<Win32ActiveWindow>(::GetActiveWindow(), m_window);
     }
 
     // The application window owns every report, whichever form failed.
-    void ShowFailureReport(const std::string& caption, const std::string& text, FormPeer*) override
+    void ShowFailureReport(const std::string& caption, const std::string& text, FormPeer* mainForm) override
     {
-        const std::vector<HWND> disabled = DisableTopLevelWindows();
+        std::vector<HWND> disabled = DisableTopLevelWindows();
+        // Hidden while the program is minimised, the main window is disabled
+        // all the same: a restore shows it while the report still stands.
+        if (mainForm) {
+            const HWND main = WindowOf(*mainForm);
+            if (main && !::IsWindowVisible(main) && ::IsWindowEnabled(main)) {
+                ::EnableWindow(main, FALSE);
+                disabled.push_back(main);
+            }
+        }
+        ++m_reportsStanding;
         ::MessageBoxA(m_window, text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);
+        --m_reportsStanding;
         for (const HWND window : disabled)
             if (::IsWindow(window))
                 ::EnableWindow(window, TRUE);
@@ -182,6 +223,13 @@ private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     {
         switch (message) {
+        case WM_ENABLE:
+            // A message box enables its owner when it closes, whether it had
+            // disabled it or not; while older reports still stand, the
+            // application window stays disabled with the rest of the program.
+            if (wParam && m_reportsStanding > 1)
+                ::EnableWindow(m_window, FALSE);
+            return 0;
         case WM_QUERYENDSESSION:
             return TRUE;
         case WM_ENDSESSION:
@@ -208,6 +256,8 @@ private:
     ApplicationEvents& m_events;
     HWND m_window = nullptr;
     bool m_quitting = false;
+    // The reports whose message boxes are open, nested in one another.
+    int m_reportsStanding = 0;
 };
 
 }
