@@ -33,5 +33,18 @@ set(CPACK_NSIS_DISPLAY_NAME flagwatch)
 set(CPACK_NSIS_MUI_ICON ${FLAGWATCH_ICO})
 set(CPACK_NSIS_MUI_UNIICON ${FLAGWATCH_ICO})
 set(CPACK_FLAGWATCH_VERSION_QUAD ${FLAGWATCH_VERSION_QUAD})
+# The picture beside the installer's welcome and finish pages (164 x 314, the
+# size that NSIS's Modern UI gives it): MAINICON four times as large, pixel
+# for pixel, on a pale sky.
+set(FLAGWATCH_SIDE_PICTURE ${CMAKE_BINARY_DIR}/packaging/installer-side.bmp)
+add_custom_command(OUTPUT ${FLAGWATCH_SIDE_PICTURE}
+  COMMAND ${CONVERT} -size 164x314 "gradient:#FFFFFF-#C8DAEC"
+          ( ${CMAKE_BINARY_DIR}/icons/MAINICON.png -filter point -resize 400% )
+          -gravity north -geometry +0+72 -composite -type TrueColor BMP3:${FLAGWATCH_SIDE_PICTURE}
+  DEPENDS ${FLAGWATCH_ICO}
+  COMMENT "Making the installer's picture"
+  VERBATIM)
+add_custom_target(flagwatch_installer_picture ALL DEPENDS ${FLAGWATCH_SIDE_PICTURE})
+set(CPACK_FLAGWATCH_SIDE_PICTURE ${FLAGWATCH_SIDE_PICTURE})
 set(CPACK_FLAGWATCH_COPYRIGHT ${FLAGWATCH_COPYRIGHT})
 include(CPack)

@@ -20,7 +20,7 @@ TApplication::TApplication()
 {
     m_shell->SetTitle(m_title);
     RegisterComponents(ComponentClasses());
-    SetFailureHandler([this](std::exception_ptr failure) { HandleException(failure); });
+    SetFailureHandler([this](const std::exception_ptr& failure) { HandleException(failure); });
     Application = this;
 }
 
@@ -89,7 +89,7 @@ void TApplication::Terminate()
     m_shell->Quit();
 }
 
-void TApplication::HandleException(std::exception_ptr failure)
+void TApplication::HandleException(const std::exception_ptr& failure)
 {
     if (m_terminated || m_reports >= MaxStandingReports)
         return;
@@ -106,7 +106,7 @@ void TApplication::HandleException(std::exception_ptr failure)
     });
 }
 
-void TApplication::ShowFailureReport(std::exception_ptr failure)
+void TApplication::ShowFailureReport(const std::exception_ptr& failure)
 {
     m_shell->CancelMouseCapture();
     const std::unique_ptr<ActiveWindow> active = m_shell->ActiveWindowNow();
@@ -118,7 +118,7 @@ void TApplication::ShowFailureReport(std::exception_ptr failure)
         active->Activate();
 }
 
-void TApplication::ShowLastChanceReport(std::exception_ptr failure)
+void TApplication::ShowLastChanceReport(const std::exception_ptr& failure)
 {
     const FailureInfo info = DescribeFailure(failure);
     const CodeLocation location = LocateCode(info.raisedAt);

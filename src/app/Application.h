@@ -58,13 +58,13 @@ public:
     void QuitReceived() override { m_terminated = true; }
 
     // Shows a failure report, unless MaxStandingReports already stand.
-    void HandleException(std::exception_ptr failure);
+    void HandleException(const std::exception_ptr& failure);
     // The report for a failure that ends the start; the program then ends.
-    void ShowLastChanceReport(std::exception_ptr failure);
+    void ShowLastChanceReport(const std::exception_ptr& failure);
 
 private:
     void SetMainForm(TForm& form);
-    void ShowFailureReport(std::exception_ptr failure);
+    void ShowFailureReport(const std::exception_ptr& failure);
 
     std::unique_ptr<ApplicationShell> m_shell;
     // Formed once from the program file; the application window bears it and

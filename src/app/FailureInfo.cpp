@@ -5,7 +5,7 @@
 #include <new>
 #include <stdexcept>
 
-FailureInfo DescribeFailure(std::exception_ptr failure)
+FailureInfo DescribeFailure(const std::exception_ptr& failure)
 {
     try {
         std::rethrow_exception(failure);

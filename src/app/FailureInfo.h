@@ -11,4 +11,4 @@ struct FailureInfo {
     const void* raisedAt = nullptr;
 };
 
-FailureInfo DescribeFailure(std::exception_ptr failure);
+FailureInfo DescribeFailure(const std::exception_ptr& failure);

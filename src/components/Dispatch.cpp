@@ -19,7 +19,7 @@ void SetFailureHandler(FailureHandler handler)
     InstalledHandler() = std::move(handler);
 }
 
-void HandleFailure(std::exception_ptr failure)
+void HandleFailure(const std::exception_ptr& failure)
 {
     if (const auto& handler = InstalledHandler()) {
         try {

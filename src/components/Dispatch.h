@@ -15,7 +15,7 @@
 using FailureHandler = std::function<void(std::exception_ptr)>;
 
 void SetFailureHandler(FailureHandler handler);
-void HandleFailure(std::exception_ptr failure);
+void HandleFailure(const std::exception_ptr& failure);
 
 template<typename F>
 void Dispatch(F&& handler) noexcept

@@ -12,6 +12,6 @@ struct TShiftState {
 
 // One press of such a key, with the modifiers held.
 struct TDialogKeyPress {
-    TDialogKey key;
+    TDialogKey key = TDialogKey::Tab;
     TShiftState shift;
 };

@@ -37,7 +37,9 @@ INSTANTIATE_TEST_SUITE_P(
         RoundingCase { "font_at_120_dpi", -11, 120, 96, -14 }, RoundingCase { "font_at_144_dpi", -11, 144, 96, -17 },
         RoundingCase { "font_at_192_dpi", -11, 192, 96, -22 }, RoundingCase { "font_at_96_dpi", -11, 96, 96, -11 },
         RoundingCase { "half_up", 5, 1, 2, 3 }, RoundingCase { "negative_half_down", -5, 1, 2, -3 },
-        RoundingCase { "just_below_half", 49, 1, 100, 0 }, RoundingCase { "negative_denominator", 5, 1, -2, -3 }),
+        RoundingCase { "just_below_half", 49, 1, 100, 0 }, RoundingCase { "negative_denominator", 5, 1, -2, -3 },
+        // The product is taken in 64 bits, as MulDiv does: it would not fit in an int.
+        RoundingCase { "product_beyond_int", 100000, 100000, 100000, 100000 }),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct EdgesCase {

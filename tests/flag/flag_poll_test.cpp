@@ -50,11 +50,12 @@ public:
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, 10s, [&] { return m_waiting == count; });
     }
-    // Waits until every call has left the seam.
-    void AwaitIdle()
+    // Waits until every file opened has been closed and the close has left
+    // the seam: the worker's thread touches the seam no more after that.
+    void AwaitAllClosed()
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_inside == 0; });
+        m_changed.wait(lock, [&] { return m_inside == 0 && m_closes == m_opens; });
     }
     int Opens() const
     {
@@ -89,7 +90,13 @@ public:
         return 0;
     }
 
-    std::int32_t Close(Handle) override { return 0; }
+    std::int32_t Close(Handle) override
+    {
+        Inside inside(*this);
+        const std::lock_guard lock(m_mutex);
+        ++m_closes;
+        return 0;
+    }
 
 private:
     struct Inside {
@@ -100,10 +107,10 @@ private:
         }
         ~Inside()
         {
-            {
-                const std::lock_guard lock(files.m_mutex);
-                --files.m_inside;
-            }
+            // Notified under the lock: once a waiter sees the seam idle, the
+            // leaving thread touches nothing of it any more.
+            const std::lock_guard lock(files.m_mutex);
+            --files.m_inside;
             files.m_changed.notify_all();
         }
         GatedFiles& files;
@@ -126,6 +133,7 @@ private:
     Step m_held = Step::None;
     std::string m_content = "1";
     int m_opens = 0;
+    int m_closes = 0;
     int m_waiting = 0;
     int m_mostWaiting = 0;
     int m_inside = 0;
@@ -146,7 +154,7 @@ protected:
     {
         // The worker's thread may still be in the seam: let it out first.
         files.Answer("1");
-        files.AwaitIdle();
+        files.AwaitAllClosed();
     }
 
     // One tick, as the timer's dispatch runs it, at `at` since the first.
@@ -233,7 +241,7 @@ TEST_P(StalledShare, FreeingTheWorkerNeverWaitsForTheFile)
     freed.wait();
     EXPECT_TRUE(freedAtOnce) << "freeing the worker waited for the file";
     // The read that was let go ends on its own and wakes nobody.
-    files.AwaitIdle();
+    files.AwaitAllClosed();
     EXPECT_TRUE(applied.empty());
     EXPECT_EQ(Fakes().livePeers, 0);
 }

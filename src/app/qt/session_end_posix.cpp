@@ -37,7 +37,7 @@ void WatchSessionEnd(std::function<void()> onEnd)
         return;
     auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [fd, onEnd = std::move(onEnd)] {
-        signalfd_siginfo received;
+        signalfd_siginfo received {};
         while (::read(fd, &received, sizeof received) == static_cast<ssize_t>(sizeof received)) { }
         onEnd();
     });

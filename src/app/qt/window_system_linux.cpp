@@ -37,7 +37,7 @@ DisplayWatch& Watch()
 std::string WaylandSocketPath()
 {
     const char* display = std::getenv("WAYLAND_DISPLAY");
-    const std::string name = display && *display ? display : "wayland-0";
+    std::string name = display && *display ? display : "wayland-0";
     if (name.front() == '/')
         return name;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
