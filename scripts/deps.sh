@@ -36,6 +36,9 @@ test_packages=(
   nsis
   # The sanitized builds (GCC's runtimes), the second compiler and its linter.
   libasan8 libubsan1 libtsan2 clang clang-tidy
+  # The tests' own file system whose opens and reads stall on command, as a
+  # share that stops answering does (tests/support/stallfs.py).
+  python3-fusepy fuse3
 )
 # The window watcher of the benchmarks reads the DAMAGE extension.
 bench_packages=(strace time libxcb-damage0-dev)

@@ -576,12 +576,15 @@ class Flagwatch:
     of its own first, since the program's file name is part of what it shows.
     `link_name` starts it through a symbolic link of that name instead, which
     must not change what it shows: that comes from the file itself.
-    `launch` starts it in place of subprocess.Popen, as a launcher would."""
+    `launch` starts it in place of subprocess.Popen, as a launcher would.
+    `workdir` starts it in that directory instead of a fresh one, which is
+    then left as it is."""
 
     def __init__(self, variant="flagwatch", flag=b"x", program_name=None, args=(), link_name=None,
-                 launch=subprocess.Popen):
+                 launch=subprocess.Popen, workdir=None):
         self.variant = variant
-        self.workdir = tempfile.mkdtemp(prefix="fw-work-")
+        self._own_workdir = workdir is None
+        self.workdir = tempfile.mkdtemp(prefix="fw-work-") if workdir is None else workdir
         self._scratch = tempfile.mkdtemp(prefix="fw-run-")
         executable = os.path.join(BUILD_DIR, variant)
         if not os.access(executable, os.X_OK):
@@ -665,7 +668,8 @@ class Flagwatch:
 
     def cleanup(self):
         self.stop()
-        shutil.rmtree(self.workdir, ignore_errors=True)
+        if self._own_workdir:
+            shutil.rmtree(self.workdir, ignore_errors=True)
         shutil.rmtree(self._scratch, ignore_errors=True)
 
     # -- what the window manager sees --

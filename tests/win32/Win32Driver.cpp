@@ -77,9 +77,14 @@ RECT PlaceInParent(HWND child)
 Flagwatch::Flagwatch(const Options& options)
 {
     static int started = 0;
-    m_directory = fs::temp_directory_path()
-        / ("flagwatch-e2e-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++started));
-    fs::create_directories(m_directory);
+    m_ownDirectory = !options.directory;
+    if (m_ownDirectory) {
+        m_directory = fs::temp_directory_path()
+            / ("flagwatch-e2e-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++started));
+        fs::create_directories(m_directory);
+    }
+    else
+        m_directory = *options.directory;
     if (options.flag)
         WriteFlag(*options.flag);
 
@@ -120,7 +125,8 @@ Flagwatch::~Flagwatch()
         ::CloseHandle(m_process.hProcess);
     }
     std::error_code ignored;
-    fs::remove_all(m_directory, ignored);
+    if (m_ownDirectory)
+        fs::remove_all(m_directory, ignored);
 }
 
 void Flagwatch::WriteFlag(const std::string& content)

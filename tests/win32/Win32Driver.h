@@ -45,6 +45,9 @@ public:
         std::string startedAs;
         std::optional<std::string> flag = "1";
         std::optional<WORD> showWindow;
+        // Started in this directory instead of a fresh one, which is then
+        // left as it is.
+        std::optional<std::filesystem::path> directory;
     };
 
     explicit Flagwatch(const Options& options);
@@ -82,6 +85,7 @@ public:
 
 private:
     std::filesystem::path m_directory;
+    bool m_ownDirectory = true;
     PROCESS_INFORMATION m_process {};
     DWORD m_startError = 0;
 };
