@@ -4,10 +4,14 @@ writing its figures as JSON, and `table`, which prints them side by side.
 
     harness.py micro    BUILD OUT.json
     harness.py startup  BUILD OUT.json RUNS        (inside an X session)
-    harness.py idle     BUILD OUT.json APP         (inside an X session; APP is flagwatch or floor)
-    harness.py latency  BUILD OUT.json FLIPS       (inside an X session)
+    harness.py idle     BUILD OUT.json APP         (inside an X session; APP is one of programs())
+    harness.py latency  BUILD OUT.json FLIPS APP   (inside an X session; APP is flagwatch or before)
     harness.py opens    FILE OUT.log               (used by latency)
     harness.py table    OUTDIR
+
+With $FLAGWATCH_BEFORE set to the path of flagwatch as it was at an earlier
+revision (bench/before.sh builds it), that program is measured too, as
+"before", next to today's.
 
 Standard library only, apart from pyatspi for `latency`; run it with Debian's
 /usr/bin/python3, which is the one that has pyatspi.
@@ -34,10 +38,13 @@ CLK_TCK = os.sysconf("SC_CLK_TCK")
 
 
 def programs(build):
-    return {
-        "flagwatch": os.path.join(build, "flagwatch", "flagwatch"),
-        "floor": os.path.join(build, "floor", "floor"),
-    }
+    """The programs measured, in the table's order."""
+    apps = {}
+    if os.environ.get("FLAGWATCH_BEFORE"):
+        apps["before"] = os.environ["FLAGWATCH_BEFORE"]
+    apps["flagwatch"] = os.path.join(build, "flagwatch", "flagwatch")
+    apps["floor"] = os.path.join(build, "floor", "floor")
+    return apps
 
 
 def flag_folder(content=b"1"):
@@ -108,8 +115,8 @@ def cmd_startup(build, out, runs):
     result = {name: {**{k: [] for k in keys}, "late": 0} for name in apps}
     order = list(apps)
     # One unrecorded start of each first, so that every recorded one finds the
-    # files in the page cache and the fonts' caches built. The two programs
-    # take turns, each going first every other round.
+    # files in the page cache and the fonts' caches built. The programs take
+    # turns, in one order and then in the reverse.
     try:
         for i in range(runs + 1):
             for name in (order if i % 2 == 0 else order[::-1]):
@@ -286,7 +293,7 @@ def cmd_idle(build, out, app):
         after = counters(process.pid)
         result = {"memory_kib": mem, "idle": idle_figures(process.pid, before, after)}
         result["strace_valid"] = strace_window(process.pid, "valid", logs)
-        if app == "flagwatch":
+        if app != "floor":
             # Without the file every tick fails; once the bound of standing
             # reports is reached, a tick is the failing open alone and nothing
             # more is shown. That steady state is what is traced.
@@ -344,19 +351,19 @@ def first_in(times, after, until):
     return next((t for t in times if after < t <= until), None)
 
 
-def cmd_latency(build, out, flips):
+def cmd_latency(build, out, flips, app="flagwatch"):
     import pyatspi
     from gi.repository import GLib
 
     folder = flag_folder(b"1")
     path = os.path.join(folder, "Name.dat")
-    logs = os.path.join(os.path.dirname(os.path.abspath(out)), "logs-latency")
+    logs = os.path.join(os.path.dirname(os.path.abspath(out)), f"logs-latency-{app}")
     os.makedirs(logs, exist_ok=True)
     opens_log, bus_log = os.path.join(logs, "opens.log"), os.path.join(logs, "a11y-bus.log")
     # Opened once and written in place, a single byte at offset 0: a tick sees
     # either the old byte or the new one, never an empty file.
     writer = os.open(path, os.O_WRONLY)
-    process = subprocess.Popen([programs(build)["flagwatch"]], cwd=folder,
+    process = subprocess.Popen([programs(build)[app]], cwd=folder,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     helpers = []
     rng = random.Random()
@@ -525,117 +532,155 @@ def quartiles(values):
     return q[0], q[2]
 
 
+COLUMNS = ("before", "flagwatch", "floor")   # the table's order; "before" only when measured
+
+
 def cmd_table(outdir):
-    rows = []   # (figure, flagwatch, floor, ratio, how)
+    # Each row: (figure, {program: cell}, {program: value for the ratios}, how).
+    # The ratios are today's flagwatch ÷ the earlier revision's and ÷ the floor.
+    rows = []
+
+    def row(figure, cells, values=None, how=""):
+        rows.append((figure, cells, values or {}, how))
 
     st = load(outdir, "startup.json")
     if st:
-        fw, fl = st["flagwatch"], st["floor"]
+        apps = [a for a in COLUMNS if a in st]
         for key, label, how in (("viewable", "start-up: exec → main window viewable", "VisibilityNotify"),
                                 ("frame", "start-up: exec → first frame drawn", "DAMAGE")):
-            a, b = fw[key + "_ms"], fl[key + "_ms"]
-            ma, mb = statistics.median(a), statistics.median(b)
-            rows.append((label + ", median ms", fmt(ma), fmt(mb), ratio(ma, mb),
-                         f"n={len(a)} each, {how}"))
-            qa, qb = quartiles(a), quartiles(b)
-            rows.append(("  spread: IQR / min–max ms",
-                         f"{fmt(qa[0])}–{fmt(qa[1])} / {fmt(min(a))}–{fmt(max(a))}",
-                         f"{fmt(qb[0])}–{fmt(qb[1])} / {fmt(min(b))}–{fmt(max(b))}", "", ""))
-            ca, cb = statistics.median(fw[key + "_cpu_ms"]), statistics.median(fl[key + "_cpu_ms"])
-            rows.append(("  processor time used by then, median ms", fmt(ca), fmt(cb), ratio(ca, cb),
-                         "all threads, schedstat"))
-        if fw.get("failed") or fl.get("failed"):
-            rows.append(("  runs that failed (left out)", str(fw.get("failed", 0)), str(fl.get("failed", 0)), "", ""))
-        if fw["late"] or fl["late"]:
-            rows.append(("  runs timed late (upper bounds)", str(fw["late"]), str(fl["late"]), "", ""))
+            medians = {a: statistics.median(st[a][key + "_ms"]) for a in apps}
+            row(label + ", median ms", {a: fmt(medians[a]) for a in apps}, medians,
+                f"n={len(st['flagwatch'][key + '_ms'])} each, {how}")
+            spread = {}
+            for a in apps:
+                values = st[a][key + "_ms"]
+                q = quartiles(values)
+                spread[a] = f"{fmt(q[0])}–{fmt(q[1])} / {fmt(min(values))}–{fmt(max(values))}"
+            row("  spread: IQR / min–max ms", spread)
+            cpu = {a: statistics.median(st[a][key + "_cpu_ms"]) for a in apps}
+            row("  processor time used by then, median ms", {a: fmt(cpu[a]) for a in apps}, cpu,
+                "all threads, schedstat")
+        if any(st[a].get("failed") for a in apps):
+            row("  runs that failed (left out)", {a: str(st[a].get("failed", 0)) for a in apps})
+        if any(st[a]["late"] for a in apps):
+            row("  runs timed late (upper bounds)", {a: str(st[a]["late"]) for a in apps})
 
-    fwi, fli = load(outdir, "idle-flagwatch.json"), load(outdir, "idle-floor.json")
-    if fwi and fli:
+    idle = {a: load(outdir, f"idle-{a}.json") for a in COLUMNS}
+    idle = {a: v for a, v in idle.items() if v}
+    if "flagwatch" in idle and "floor" in idle:
+        apps = list(idle)
         for key, label in (("Rss", "memory at 10 s: RSS KiB"), ("Pss", "memory at 10 s: PSS KiB")):
-            a, b = fwi["memory_kib"][key], fli["memory_kib"][key]
-            rows.append((label, fmt(a), fmt(b), ratio(a, b), "/proc/PID/smaps_rollup"))
-        pa, pb = fwi["memory_kib"]["pss_by_mapping"], fli["memory_kib"]["pss_by_mapping"]
-        diff = {os.path.basename(k) if k.startswith("/") else k: pa.get(k, 0) - pb.get(k, 0) for k in set(pa) | set(pb)}
+            values = {a: idle[a]["memory_kib"][key] for a in apps}
+            row(label, {a: fmt(v) for a, v in values.items()}, values, "/proc/PID/smaps_rollup")
+        floor_pss = idle["floor"]["memory_kib"]["pss_by_mapping"]
         own = {"flagwatch": "program file", "floor": "program file"}
-        merged = {}
-        for k, v in diff.items():
-            merged[own.get(k, k)] = merged.get(own.get(k, k), 0) + v
-        top = sorted(merged.items(), key=lambda kv: -kv[1])[:6]
-        rows.append(("  PSS over the floor, largest parts KiB", ", ".join(f"{k} {v:+d}" for k, v in top), "", "",
-                     "/proc/PID/smaps by mapping"))
-        a, b = fwi["idle"], fli["idle"]
-        ticks_a, ticks_b = round(a["seconds"] / INTERVAL), round(b["seconds"] / INTERVAL)
-        rows.append(("idle 60 s: processor time ms (utime+stime)", fmt(a["cpu_ms"], 0), fmt(b["cpu_ms"], 0),
-                     ratio(a["cpu_ms"], b["cpu_ms"]), f"/proc/PID/stat, in {1000 // CLK_TCK} ms steps"))
-        rows.append(("idle 60 s: on-CPU time ms, all threads", fmt(a["on_cpu_ms"], 2), fmt(b["on_cpu_ms"], 2),
-                     ratio(a["on_cpu_ms"], b["on_cpu_ms"]),
-                     f"/proc/PID/task/*/schedstat; {a['on_cpu_ms'] * 1000 / ticks_a:.0f} and "
-                     f"{b['on_cpu_ms'] * 1000 / ticks_b:.0f} µs per tick"))
-        rows.append(("idle 60 s: main-thread wake-ups / ticks expected",
-                     f"{a['main_wakeups']} / {ticks_a}", f"{b['main_wakeups']} / {ticks_b}",
-                     ratio(a["main_wakeups"], b["main_wakeups"]),
-                     f"ctxt switches vol.+nonvol. = {a['main_voluntary']}+{a['main_wakeups'] - a['main_voluntary']}"
-                     f" and {b['main_voluntary']}+{b['main_wakeups'] - b['main_voluntary']}, {a['seconds']:.1f} s"))
-        rows.append(("idle 60 s: wake-ups, all threads", fmt(a["all_wakeups"]), fmt(b["all_wakeups"]),
-                     ratio(a["all_wakeups"], b["all_wakeups"]),
-                     f"{len(a['threads'])} and {len(b['threads'])} threads"))
-        fv, lv = fwi["strace_valid"], fli["strace_valid"]
-        fm = fwi.get("strace_missing", {"error": "not traced"})
-        for label, trace in (("valid file", fv), ("missing file", fm)):
-            if "error" in trace or "error" in lv:
-                rows.append((f"syscalls per tick, {label}", trace.get("error", ""), lv.get("error", ""), "", ""))
+        parts = {}
+        for a in apps:
+            if a == "floor":
                 continue
-            note = f"strace -f -p, {trace['ticks']} ticks, {trace['wakeups']} main-thread wake-ups"
+            pss = idle[a]["memory_kib"]["pss_by_mapping"]
+            merged = {}
+            for k in set(pss) | set(floor_pss):
+                name = os.path.basename(k) if k.startswith("/") else k
+                merged[own.get(name, name)] = merged.get(own.get(name, name), 0) + pss.get(k, 0) - floor_pss.get(k, 0)
+            top = sorted(merged.items(), key=lambda kv: -kv[1])[:6]
+            parts[a] = ", ".join(f"{k} {v:+d}" for k, v in top)
+        row("  PSS over the floor, largest parts KiB", parts, how="/proc/PID/smaps by mapping")
+        i = {a: idle[a]["idle"] for a in apps}
+        ticks = {a: round(i[a]["seconds"] / INTERVAL) for a in apps}
+        cpu = {a: i[a]["cpu_ms"] for a in apps}
+        row("idle 60 s: processor time ms (utime+stime)", {a: fmt(v, 0) for a, v in cpu.items()}, cpu,
+            f"/proc/PID/stat, in {1000 // CLK_TCK} ms steps")
+        on_cpu = {a: i[a]["on_cpu_ms"] for a in apps}
+        row("idle 60 s: on-CPU time ms, all threads", {a: fmt(v, 2) for a, v in on_cpu.items()}, on_cpu,
+            "/proc/PID/task/*/schedstat; µs per tick: "
+            + ", ".join(f"{on_cpu[a] * 1000 / ticks[a]:.0f}" for a in apps))
+        main_wakeups = {a: i[a]["main_wakeups"] for a in apps}
+        row("idle 60 s: main-thread wake-ups / ticks expected",
+            {a: f"{main_wakeups[a]} / {ticks[a]}" for a in apps}, main_wakeups,
+            "ctxt switches vol.+nonvol. = "
+            + ", ".join(f"{i[a]['main_voluntary']}+{i[a]['main_wakeups'] - i[a]['main_voluntary']}" for a in apps)
+            + f", {i['flagwatch']['seconds']:.1f} s")
+        all_wakeups = {a: i[a]["all_wakeups"] for a in apps}
+        row("idle 60 s: wake-ups, all threads", {a: fmt(v) for a, v in all_wakeups.items()}, all_wakeups,
+            "threads: " + ", ".join(str(len(i[a]["threads"])) for a in apps))
+        floor_trace = idle["floor"]["strace_valid"]
+        traces = {}
+        for label, key in (("valid file", "strace_valid"), ("missing file", "strace_missing")):
+            # The floor reads no file: its one trace stands in both rows.
+            traces[label] = {a: idle[a].get(key, {"error": "not traced"}) if a != "floor" else floor_trace
+                             for a in apps}
+            ok = {a: t for a, t in traces[label].items() if "error" not in t}
+            note = "strace -f -p; ticks/main-thread wake-ups: " + ", ".join(
+                f"{t['ticks']}/{t['wakeups']}" for t in ok.values())
             if label == "missing file":
                 note += "; 3 reports standing"
-            rows.append((f"syscalls per tick, {label} (whole process)", fmt(trace["per_tick"], 2),
-                         fmt(lv["per_tick"], 2), ratio(trace["per_tick"], lv["per_tick"]), note))
-        for label, trace, floor_trace in (("valid file", fv, lv), ("missing file", fm, None)):
-            if "error" not in trace:
-                rows.append((f"  one tick's calls, {label}", compact(trace["one_tick"]),
-                             compact(floor_trace["one_tick"]) if floor_trace and "error" not in floor_trace else "",
-                             "", "[tid] = another thread"))
+            per_tick = {a: t["per_tick"] for a, t in ok.items()}
+            row(f"syscalls per tick, {label} (whole process)",
+                {a: fmt(t["per_tick"], 2) if "error" not in t else t["error"] for a, t in traces[label].items()},
+                per_tick, note)
+        for label in ("valid file", "missing file"):
+            row(f"  one tick's calls, {label}",
+                {a: compact(t["one_tick"]) for a, t in traces[label].items()
+                 if "error" not in t and (a != "floor" or label == "valid file")},
+                how="[tid] = another thread")
 
-    lat = load(outdir, "latency.json")
-    if lat and lat["samples"]:
-        ms = [x["latency_ms"] for x in lat["samples"]]
-        rows.append(("write → AT-SPI state change (reader): median / max ms",
-                     f"{fmt(statistics.median(ms))} / {fmt(max(ms))}", "—", "",
-                     f"{len(ms)} flips at random phases, {lat['missed']} missed, pyatspi"))
+    lat = {a: load(outdir, f"latency-{a}.json") for a in COLUMNS}
+    lat = {a: v for a, v in lat.items() if v and v["samples"]}
+    if lat:
+        ms = {a: [x["latency_ms"] for x in v["samples"]] for a, v in lat.items()}
+        medians = {a: statistics.median(v) for a, v in ms.items()}
+        row("write → AT-SPI state change (reader): median / max ms",
+            {a: f"{fmt(medians[a])} / {fmt(max(ms[a]))}" for a in lat}, medians,
+            "flips at random phases, missed: " + ", ".join(
+                f"{len(ms[a])}, {lat[a]['missed']}" for a in lat) + "; pyatspi")
         for key, label, how in (
                 ("wait_for_tick_ms", "  of which write → tick's open (the timer)", "inotify IN_OPEN"),
                 ("tick_to_bus_ms", "  of which tick's open → signal on the a11y bus", "dbus-monitor"),
                 ("bus_to_reader_ms", "  of which a11y bus → reader's callback", "")):
-            part = [x[key] for x in lat["samples"] if x[key] is not None]
+            part = {a: [x[key] for x in v["samples"] if x[key] is not None] for a, v in lat.items()}
+            part = {a: p for a, p in part.items() if p}
             if part:
-                rows.append((label + ": median / max ms",
-                             f"{fmt(statistics.median(part), 2)} / {fmt(max(part), 2)}", "—", "",
-                             f"{how}{', ' if how else ''}{len(part)} flips"))
+                medians = {a: statistics.median(p) for a, p in part.items()}
+                row(label + ": median / max ms",
+                    {a: f"{fmt(medians[a], 2)} / {fmt(max(p), 2)}" for a, p in part.items()}, medians,
+                    f"{how}{', ' if how else ''}flips: " + ", ".join(str(len(p)) for p in part.values()))
 
     mi = load(outdir, "micro.json")
     if mi:
         ns = mi["ns_per_tick"]
-        rows.append(("microbenchmark: ns per tick (PollTick, valid file)",
-                     f"{fmt(statistics.median(ns), 0)}", "—", "",
-                     f"median of {len(ns)} batches, range {fmt(min(ns), 0)}–{fmt(max(ns), 0)}"))
+        row("microbenchmark: ns per tick (PollTick, valid file)", {"flagwatch": fmt(statistics.median(ns), 0)},
+            how=f"today's only; median of {len(ns)} batches, range {fmt(min(ns), 0)}–{fmt(max(ns), 0)}")
         calls = ", ".join(f"{k} {v:g}" for k, v in sorted(mi["calls"].items()))
-        rows.append(("microbenchmark: syscalls per tick", fmt(mi["syscalls_per_tick"], 2), "—", "",
-                     calls))
+        row("microbenchmark: syscalls per tick", {"flagwatch": fmt(mi["syscalls_per_tick"], 2)}, how=calls)
 
     start, finish = load_text(outdir, "loadavg-start"), load_text(outdir, "loadavg-end")
     if start and finish:
-        rows.append(("machine load (1-min loadavg) at start / end", f"{start.split()[0]} / {finish.split()[0]}",
-                     "", "", "other work on the machine skews times"))
+        row("machine load (1-min loadavg) at start / end", {"flagwatch": f"{start.split()[0]} / {finish.split()[0]}"},
+            how="other work on the machine skews times")
 
-    head = ("figure", "flagwatch", "floor", "ratio", "how")
-    widths = [max(len(r[i]) for r in rows + [head]) for i in range(5)]
-    line = "+-" + "-+-".join("-" * w for w in widths) + "-+"
-    print(line)
-    print("| " + " | ".join(head[i].ljust(widths[i]) for i in range(5)) + " |")
-    print(line)
-    for r in rows:
-        print("| " + " | ".join(r[i].ljust(widths[i]) for i in range(5)) + " |")
-    print(line)
+    measured = [a for a in COLUMNS if any(a in cells for _, cells, _, _ in rows)]
+    revision = (load_text(outdir, "before-revision") or "").strip()
+    names = {"before": f"before ({revision})" if revision else "before", "flagwatch": "flagwatch", "floor": "floor"}
+    head = ["figure"] + [names[a] for a in measured]
+    if "before" in measured:
+        head.append("÷ before")
+    head += ["÷ floor", "how"]
+    lines = []
+    for figure, cells, values, how in rows:
+        line = [figure] + [cells.get(a, "—") for a in measured]
+        if "before" in measured:
+            line.append(ratio(values.get("flagwatch"), values.get("before")) if values else "")
+        line += [ratio(values.get("flagwatch"), values.get("floor")) if values else "", how]
+        lines.append(line)
+    widths = [max(len(r[i]) for r in lines + [head]) for i in range(len(head))]
+    rule = "+-" + "-+-".join("-" * w for w in widths) + "-+"
+    print(rule)
+    print("| " + " | ".join(head[i].ljust(widths[i]) for i in range(len(head))) + " |")
+    print(rule)
+    for line in lines:
+        print("| " + " | ".join(line[i].ljust(widths[i]) for i in range(len(head))) + " |")
+    print(rule)
 
 
 def main(argv):
@@ -650,7 +695,7 @@ def main(argv):
     elif command == "idle":
         cmd_idle(*args[:3])
     elif command == "latency":
-        cmd_latency(args[0], args[1], int(args[2]))
+        cmd_latency(args[0], args[1], int(args[2]), *args[3:4])
     elif command == "opens":
         cmd_opens(argv[2], argv[3])
     elif command == "table":

@@ -7,24 +7,36 @@ flagwatch with ticks a hundred times faster goes through
   valid      Name.dat flipped between "1" and "0" every 100 ticks;
   missing    no Name.dat, three reports left standing;
   directory  a directory named Name.dat, the reports still standing;
+  stall      Name.dat on a share that stops answering: a link to the flag
+             file of tests/support/stallfs.py, whose reads wait from a
+             moment after the phase starts until STALL seconds have passed;
 
-the last three for TICKS ticks each. Ticks are counted through inotify as
-closes of Name.dat; a missing file leaves no trace there, so that phase runs
-as long as the valid one took. Each bench says how it dismisses reports and
-what it samples."""
+the three before it for TICKS ticks each. Ticks are counted through inotify
+as closes of Name.dat; a missing file leaves no trace there, so that phase
+runs as long as the valid one took; the stall is timed, in seconds. Each
+bench says how it dismisses reports and what it samples.
+
+The file system holds a read that waits until it is let go, also when the
+program that made it is killed, and the kernel does not reap the program
+until then; so the stall ends, and the program reads the share once more,
+before the run ends the program."""
 
 import ctypes
 import os
 import statistics
 import struct
+import sys
 import time
 
 _IN_CLOSE_NOWRITE = 0x10
 _IN_OPEN = 0x20
 
-PHASES = (("reports", 1000), ("valid", 10000), ("missing", 10000), ("directory", 10000))
+PHASES = (("reports", 1000), ("valid", 10000), ("missing", 10000), ("directory", 10000), ("stall", 60))
 NAMES = {"reports": "reports shown and dismissed", "valid": "ticks, valid file (flipping)",
-         "missing": "ticks, missing file, 3 reports standing", "directory": "ticks, directory, reports standing"}
+         "missing": "ticks, missing file, 3 reports standing", "directory": "ticks, directory, reports standing",
+         "stall": "seconds of a read that waits (share stalled)"}
+STALL_SECONDS = 600
+_SUPPORT = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "support")
 
 
 class Closes:
@@ -88,6 +100,7 @@ class LongRun:
         self.closes = Closes(workdir)
         self.samples = []
         self.started = time.monotonic()
+        self.stalled = {}
 
     def flag(self):
         return os.path.join(self.workdir, "Name.dat")
@@ -95,7 +108,7 @@ class LongRun:
     def samples_of(self, phase):
         return [s for s in self.samples if s["phase"] == phase]
 
-    def run_phases(self, reports, ticks):
+    def run_phases(self, reports, ticks, stall_seconds=STALL_SECONDS):
         time.sleep(2)
         self.dismiss_reports(reports, every=100)
         with open(self.flag(), "wb") as f:
@@ -107,6 +120,52 @@ class LongRun:
         self.timed("missing", valid_seconds, ticks / valid_seconds, every=1000)
         os.mkdir(self.flag())
         self.ticks("directory", ticks, every=1000)
+        os.rmdir(self.flag())
+        self.stall("stall", stall_seconds, every=max(1, stall_seconds // 60))
+
+    def stall(self, phase, seconds, every):
+        """Name.dat on the stalling file system for `seconds` of a stalled
+        read; the file system's counts of what waited go into self.stalled."""
+        sys.path.insert(0, _SUPPORT)
+        import stallfs
+        with stallfs.StallFS(flag=b"1") as share:
+            os.symlink(share.flag_path, self.flag())
+            # The share answers at first: the program reads it, and the
+            # reports of the directory are answered, so that what stands
+            # during the stall is the stall's own.
+            self.answer_standing()
+            self._wait_for_reads(share, 20)
+            share.stall("read")
+            before = share.counters()
+            began = time.monotonic()
+            next_sample = 0
+            while (elapsed := time.monotonic() - began) < seconds:
+                if elapsed >= next_sample:
+                    self.sample(phase, int(elapsed))
+                    next_sample += every
+                time.sleep(0.05)
+            self.sample(phase, seconds)
+            after = share.counters()
+            self.stalled = {"seconds": seconds, "reads_waiting": after["reads_waiting"],
+                            "most_reads_waiting": after["most_reads_waiting"],
+                            "opens": after["opens"] - before["opens"], "reads": after["reads"] - before["reads"]}
+            share.release()
+            # The program reads the share again once it answers.
+            self.stalled["recovered"] = self._wait_for_reads(share, 20)
+            os.remove(self.flag())
+            with open(self.flag(), "wb") as f:
+                f.write(b"1")
+
+    @staticmethod
+    def _wait_for_reads(share, count, timeout=30.0):
+        """Waits until the share has answered `count` reads more; whether it did."""
+        start = share.counters()["reads"]
+        deadline = time.monotonic() + timeout
+        while share.counters()["reads"] - start < count:
+            if time.monotonic() > deadline:
+                return False
+            time.sleep(0.05)
+        return True
 
     def ticks(self, phase, ticks, every, flip=False):
         start = self.closes.drain()

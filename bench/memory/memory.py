@@ -3,13 +3,14 @@
 bench's timer, a hundred times faster (10 ms ticks), with the accessibility
 bridge on. Run inside scripts/xsession.sh.
 
-    memory.py EXE OUT_DIR [REPORTS [TICKS]]
+    memory.py EXE OUT_DIR [REPORTS [TICKS [STALL]]]
 
 One process goes through the phases of bench/phases.py: REPORTS (2000)
 reports dismissed with Return as they come, then TICKS (10 000) ticks each
-of a valid file, a missing one and a directory. Every so often the bytes
-that malloc has handed out (mallstat.so, preloaded), the private dirty
-memory and the resident size are sampled.
+of a valid file, a missing one and a directory, then STALL (600) seconds of
+a read of Name.dat that waits. Every so often the bytes that malloc has
+handed out (mallstat.so, preloaded), the private dirty memory, the resident
+size, the threads and the open descriptors are sampled.
 """
 
 import json
@@ -24,7 +25,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.dirname(HERE))
 import xlite  # noqa: E402
-from phases import NAMES, PHASES, LongRun, growth, number, rollup  # noqa: E402
+from phases import NAMES, PHASES, STALL_SECONDS, LongRun, growth, number, rollup  # noqa: E402
 
 
 def malloc_in_use(path):
@@ -50,7 +51,8 @@ class Run(LongRun):
         r = rollup(self.pid)
         self.samples.append({"phase": phase, "units": units, "seconds": round(time.monotonic() - self.started, 1),
                              "malloc_in_use": malloc_in_use(self.stat), "private_dirty_kb": r.get("Private_Dirty"),
-                             "rss_kb": r.get("Rss")})
+                             "rss_kb": r.get("Rss"), "threads": len(os.listdir(f"/proc/{self.pid}/task")),
+                             "fds": len(os.listdir(f"/proc/{self.pid}/fd"))})
         print(json.dumps(self.samples[-1]), flush=True)
 
     def reports(self):
@@ -95,10 +97,11 @@ def main(argv):
     exe, out_dir = argv[1], argv[2]
     reports = int(argv[3]) if len(argv) > 3 else 2000
     ticks = int(argv[4]) if len(argv) > 4 else 10000
+    stall = int(argv[5]) if len(argv) > 5 else STALL_SECONDS
     os.makedirs(out_dir, exist_ok=True)
     run = Run(exe, out_dir)
     try:
-        run.run_phases(reports, ticks)
+        run.run_phases(reports, ticks, stall)
     finally:
         run.end()
     summary = {}
@@ -111,15 +114,20 @@ def main(argv):
             "growth_bytes": growth(samples, "malloc_in_use", per),
         }
     with open(os.path.join(out_dir, "memory.json"), "w") as f:
-        json.dump({"samples": run.samples, "summary": summary}, f, indent=1)
-    print("| phase | count | malloc in use, first → last | growth (least squares) | RSS first → last |")
-    print("|---|---|---|---|---|")
+        json.dump({"samples": run.samples, "summary": summary, "stalled": run.stalled}, f, indent=1)
+    print("| phase | count | malloc in use, first → last | growth (least squares) | RSS first → last "
+          "| threads, first → last (fewest–most) | descriptors, first → last (fewest–most) |")
+    print("|---|---|---|---|---|---|---|")
     for phase, s in summary.items():
         g = s["growth_bytes"]
         grew = "—" if g is None else f"{number(g, '+')} B per {number(s['growth_bytes_per'])}"
+        counts = {key: [x[key] for x in run.samples_of(phase)] for key in ("threads", "fds")}
         print(f"| {NAMES[phase]} | {number(s['units'])} | {number(s['first']['malloc_in_use'])} → "
               f"{number(s['last']['malloc_in_use'])} B | {grew} | {number(s['first']['rss_kb'])} → "
-              f"{number(s['last']['rss_kb'])} KiB |")
+              f"{number(s['last']['rss_kb'])} KiB | "
+              + " | ".join(f"{c[0]} → {c[-1]} ({min(c)}–{max(c)})" for c in counts.values()) + " |")
+    print("| stalled read, as the file system saw it | " + ", ".join(f"{k} {v}" for k, v in run.stalled.items())
+          + " | | | | | |")
 
 
 if __name__ == "__main__":

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Memory over a long run: 2000 reports shown and dismissed, then 10 000 ticks
 # each of a valid file, a missing one with reports standing, and a directory,
-# with the accessibility bridge on. See bench/README.md. About 10 minutes.
+# with the accessibility bridge on, and 10 minutes of a read of the flag file
+# that waits (a share that stopped answering). See bench/README.md. About
+# 20 minutes.
 #
-#   bench/memory/run.sh [REPORTS [TICKS]]
+#   bench/memory/run.sh [REPORTS [TICKS [STALL_SECONDS]]]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build=$here/build-bench

@@ -4,11 +4,13 @@ Win32 floor under Wine. One subcommand per measurement, each writing JSON;
 all but `table` run inside scripts/wine-session.sh.
 
     harness.py startup EXE_DIR OUT.json RUNS
-    harness.py idle    EXE_DIR OUT.json APP     (APP is flagwatch or floor)
-    harness.py relay   EXE_DIR OUT.json APP
+    harness.py idle    EXE_DIR OUT.json RUN     (RUN is one of RUNS)
+    harness.py relay   EXE_DIR OUT.json RUN
     harness.py table   OUTDIR
 
-EXE_DIR holds flagwatch.exe, floor.exe and launch_watch.exe.
+EXE_DIR holds flagwatch.exe, floor.exe and launch_watch.exe, and before.exe
+when flagwatch.exe as it was at an earlier revision is measured too
+(bench/before.sh builds it).
 """
 
 import json
@@ -24,9 +26,11 @@ import harness as common  # noqa: E402  the Linux bench's counters and formattin
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from wine import WINE, linux_pid, windows_path  # noqa: E402
 
-CLASSES = {"flagwatch": "TForm1", "floor": "TFloor"}
-# What each idle and relay run starts: the program and its arguments.
-RUNS = {"flagwatch": ("flagwatch", []), "floor": ("floor", []), "floor-reads": ("floor", ["--reads"])}
+CLASSES = {"before": "TForm1", "flagwatch": "TForm1", "floor": "TFloor"}
+# What each idle and relay run starts: the program and its arguments, in the
+# table's order.
+RUNS = {"before": ("before", []), "flagwatch": ("flagwatch", []), "floor": ("floor", []),
+        "floor-reads": ("floor", ["--reads"])}
 RELAY_SECONDS = 5.5
 
 
@@ -56,16 +60,17 @@ def read_comm(pid):
 
 def cmd_startup(exe_dir, out, runs):
     folder = common.flag_folder()
-    times = {"flagwatch": [], "floor": []}
+    apps = [app for app in CLASSES if os.path.exists(exe(exe_dir, app))]
+    times = {app: [] for app in apps}
     watch = exe(exe_dir, "launch_watch")
     for i in range(runs + 1):
-        for app in ("flagwatch", "floor"):
+        for app in apps:
             done = subprocess.run([WINE, watch, windows_path(exe(exe_dir, app)), CLASSES[app]], cwd=folder,
                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, check=True)
             if i > 0:   # the first round only warms up
                 times[app].append(float(done.stdout.strip()))
     common.write_json(out, {"runs": runs, "ms": times,
-                            "size": {app: os.path.getsize(exe(exe_dir, app)) for app in CLASSES}})
+                            "size": {app: os.path.getsize(exe(exe_dir, app)) for app in apps}})
 
 
 def cmd_idle(exe_dir, out, run):
@@ -106,9 +111,12 @@ CALL = re.compile(r"^([0-9.]+):([0-9a-f]+):([0-9a-f]+):(Call|Ret) +(.*)$")
 
 
 def ticks_of(log_path):
-    """The calls made inside each WM_TIMER dispatch, in order."""
-    ticks = []
+    """The calls made inside each WM_TIMER dispatch, in order; and the calls
+    that the program's other threads make from the start of that dispatch
+    to the start of the next (a read on a worker), each marked [thread]."""
+    ticks, others = [], []
     depth = {}
+    timer_thread = None
     with open(log_path, errors="replace") as f:
         for line in f:
             m = CALL.match(line)
@@ -120,12 +128,17 @@ def ticks_of(log_path):
                     depth[thread] = depth.get(thread, 0) + 1
                     if depth[thread] == 1:
                         ticks.append([])
+                        others.append([])
+                        timer_thread = thread
                 else:
                     depth[thread] = max(0, depth.get(thread, 0) - 1)
                 continue
-            if kind == "Call" and depth.get(thread, 0) > 0 and not rest.startswith("window proc"):
-                ticks[-1].append(rest.split("(")[0])
-    return ticks
+            if kind == "Call" and not rest.startswith("window proc"):
+                if depth.get(thread, 0) > 0:
+                    ticks[-1].append(rest.split("(")[0])
+                elif timer_thread is not None and thread != timer_thread:
+                    others[-1].append(f"{rest.split('(')[0]}[{thread}]")
+    return ticks, others
 
 
 def cmd_relay(exe_dir, out, run):
@@ -142,10 +155,11 @@ def cmd_relay(exe_dir, out, run):
             stop(process, app)
     finally:
         set_relay(None)
-    ticks = ticks_of(log)
+    ticks, others = ticks_of(log)
     # The first tick may have begun before the trace settled; take a middle one.
-    common.write_json(out, {"ticks": len(ticks), "tick": ticks[len(ticks) // 2] if ticks else None,
-                            "all": ticks})
+    middle = len(ticks) // 2
+    common.write_json(out, {"ticks": len(ticks), "tick": ticks[middle] if ticks else None,
+                            "others": others[middle] if ticks else None, "all": ticks})
 
 
 def cmd_table(outdir):
@@ -153,29 +167,49 @@ def cmd_table(outdir):
         with open(os.path.join(outdir, name)) as f:
             return json.load(f)
     startup = load("startup.json")
-    idle = {run: load(f"idle-{run}.json") for run in RUNS}
-    relay = {run: load(f"relay-{run}.json") for run in RUNS}
-    fw, fl = startup["ms"]["flagwatch"], startup["ms"]["floor"]
+    runs = [run for run in RUNS if os.path.exists(os.path.join(outdir, f"idle-{run}.json"))]
+    idle = {run: load(f"idle-{run}.json") for run in runs}
+    relay = {run: load(f"relay-{run}.json") for run in runs}
+    # The ratios are today's flagwatch.exe ÷ each of the others.
+    others = [run for run in runs if run != "flagwatch"]
+
     def row(figure, value, fmt):
-        values = [value(run) for run in RUNS]
-        cells = [fmt(v) for v in values]
-        return (figure, *cells, common.ratio(values[0], values[1]), common.ratio(values[0], values[2]))
+        values = {run: value(run) for run in runs}
+        return (figure, *[fmt(values[run]) for run in runs],
+                *[common.ratio(values["flagwatch"], values[run]) for run in others])
+
+    def startup_row(figure, value, fmt, ratios=True):
+        values = {run: value(run) if run in startup["ms"] else None for run in runs}
+        return (figure, *["" if values[run] is None else fmt(values[run]) for run in runs],
+                *[common.ratio(values["flagwatch"], values[run]) if ratios and values[run] else ""
+                  for run in others])
+
     rows = [
-        ("CreateProcessA → main window visible, median of %d" % startup["runs"],
-         f"{statistics.median(fw):.1f} ms", f"{statistics.median(fl):.1f} ms", "",
-         common.ratio(statistics.median(fw), statistics.median(fl)), ""),
-        ("… interquartile range", "%.1f–%.1f ms" % common.quartiles(fw), "%.1f–%.1f ms" % common.quartiles(fl), "", "", ""),
-        ("executable size", f"{startup['size']['flagwatch'] / 1024:.0f} KiB", f"{startup['size']['floor'] / 1024:.0f} KiB",
-         "", common.ratio(startup["size"]["flagwatch"], startup["size"]["floor"]), ""),
+        startup_row("CreateProcessA → main window visible, median of %d" % startup["runs"],
+                    lambda r: statistics.median(startup["ms"][r]), lambda v: f"{v:.1f} ms"),
+        startup_row("… interquartile range", lambda r: common.quartiles(startup["ms"][r]),
+                    lambda v: "%.1f–%.1f ms" % v, ratios=False),
+        startup_row("executable size", lambda r: startup["size"][r], lambda v: f"{v / 1024:.0f} KiB"),
         row("processor time in 60 s idle", lambda r: idle[r]["on_cpu_ms"], lambda v: f"{v:.1f} ms"),
         row("main-thread wake-ups in 60 s idle (60 ticks)", lambda r: idle[r]["main_wakeups"], str),
         row("wake-ups of all threads in 60 s idle", lambda r: idle[r]["all_wakeups"], str),
+        row("threads (Linux side)", lambda r: len(idle[r]["threads"]), str),
         row("RSS 10 s after start", lambda r: idle[r]["memory"]["Rss"], lambda v: f"{v} KiB"),
         ("Win32 calls of one tick, valid file",
-         *[common.compact(relay[r]["tick"] or []) or "none" for r in RUNS], "", ""),
+         *[common.compact(relay[r]["tick"] or []) or "none" for r in runs], *[""] * len(others)),
+        ("… and of other threads until the next tick",
+         *[common.compact(relay[r].get("others") or []) or "none" for r in runs], *[""] * len(others)),
     ]
-    print("| figure | flagwatch.exe | floor | floor reading the flag | ÷ floor | ÷ floor reading |")
-    print("|---|---|---|---|---|---|")
+    names = {"before": "flagwatch.exe before", "flagwatch": "flagwatch.exe", "floor": "floor",
+             "floor-reads": "floor reading the flag"}
+    revision = os.path.join(outdir, "before-revision")
+    if os.path.exists(revision):
+        with open(revision) as f:
+            names["before"] += f" ({f.read().strip()})"
+    head = ["figure"] + [names[run] for run in runs] + [{"before": "÷ before", "floor": "÷ floor",
+                                                         "floor-reads": "÷ floor reading"}[run] for run in others]
+    print("| " + " | ".join(head) + " |")
+    print("|" + "---|" * len(head))
     for r in rows:
         print("| " + " | ".join(r) + " |")
 

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # flagwatch.exe over a long run under Wine: 2000 reports shown and dismissed,
 # then 10 000 ticks each of a valid file, a missing one with reports
-# standing, and a directory, sampled from outside by a Win32 program. See
-# bench/README.md. About 8 minutes.
+# standing, and a directory, and 10 minutes of a read of the flag file that
+# waits (a share that stopped answering), sampled from outside by a Win32
+# program. See bench/README.md. About 18 minutes.
 #
-#   bench/win32/longrun.sh [REPORTS [TICKS]]
+#   bench/win32/longrun.sh [REPORTS [TICKS [STALL_SECONDS]]]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build=$here/build-bench-windows

@@ -22,9 +22,11 @@
 //               (the PEB's GdiSharedHandleTable): Wine's GetGuiResources
 //               answers 0
 //   windows     its windows: top-level, their children, message-only
+//   threads     its threads, from a Toolhelp32 snapshot
 //   reports     its reports standing; shown and dismissed so far
 #include <windows.h>
 #include <winternl.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstring>
@@ -207,6 +209,20 @@ int Windows()
     return count;
 }
 
+int Threads()
+{
+    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return -1;
+    int count = 0;
+    THREADENTRY32 entry {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Thread32First(snapshot, &entry); more; more = ::Thread32Next(snapshot, &entry))
+        count += entry.th32OwnerProcessID == g_process.dwProcessId;
+    ::CloseHandle(snapshot);
+    return count;
+}
+
 bool IsReport(HWND window)
 {
     char className[16] {};
@@ -262,10 +278,10 @@ void Sample()
 {
     int standing = 0;
     UpdateReports(&standing);
-    std::printf("{\"private\": %zu, \"handles\": %s, \"gdi\": %s, \"windows\": %d, \"reports\": %d, \"shown\": %d, "
-                "\"dismissed\": %d}\n",
-                PrivateBytes(), Json(Handles()).c_str(), Json(GdiObjects()).c_str(), Windows(), standing, g_shown,
-                g_dismissed);
+    std::printf("{\"private\": %zu, \"handles\": %s, \"gdi\": %s, \"windows\": %d, \"threads\": %d, "
+                "\"reports\": %d, \"shown\": %d, \"dismissed\": %d}\n",
+                PrivateBytes(), Json(Handles()).c_str(), Json(GdiObjects()).c_str(), Windows(), Threads(), standing,
+                g_shown, g_dismissed);
     std::fflush(stdout);
 }
 
