@@ -437,22 +437,7 @@ private:
 class StartedFromShortcut {
 public:
     // The one that something else started, once its window is there.
-    explicit StartedFromShortcut(const fs::path& program)
-    {
-        WaitFor(
-            [&] {
-                m_main = FindMainWindowOf(program);
-                return m_main != nullptr;
-            },
-            20s);
-        DWORD processId = 0;
-        if (m_main)
-            ::GetWindowThreadProcessId(m_main, &processId);
-        if (processId)
-            m_process = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE, processId);
-        if (m_process)
-            ::WaitForInputIdle(m_process, 20000);
-    }
+    explicit StartedFromShortcut(const fs::path& program) { AwaitMainWindow(program); }
     explicit StartedFromShortcut(const fs::path& shortcut, const fs::path& program)
     {
         SHELLEXECUTEINFOW info {};
@@ -464,27 +449,7 @@ public:
         if (!::ShellExecuteExW(&info))
             return;
         m_process = info.hProcess;
-        // The shell may start it through another process: the program's own
-        // window tells which one it is.
-        WaitFor(
-            [&] {
-                m_main = FindMainWindowOf(program);
-                return m_main != nullptr;
-            },
-            20s);
-        DWORD processId = 0;
-        if (m_main)
-            ::GetWindowThreadProcessId(m_main, &processId);
-        if (m_main && (!m_process || ::GetProcessId(m_process) != processId)) {
-            if (m_process)
-                ::CloseHandle(m_process);
-            m_process = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE,
-                                      processId);
-        }
-        // Its main window stands before the buttons in it: the start is over
-        // once the program waits for input.
-        if (m_main && m_process)
-            ::WaitForInputIdle(m_process, 20000);
+        AwaitMainWindow(program);
     }
     ~StartedFromShortcut()
     {
@@ -525,6 +490,31 @@ public:
     }
 
 private:
+    // Waits for the program's main window. The shell may start it through
+    // another process: the program's own window tells which one it is. Its
+    // main window stands before the buttons in it: the start is over once
+    // the program waits for input.
+    void AwaitMainWindow(const fs::path& program)
+    {
+        WaitFor(
+            [&] {
+                m_main = FindMainWindowOf(program);
+                return m_main != nullptr;
+            },
+            20s);
+        DWORD processId = 0;
+        if (m_main)
+            ::GetWindowThreadProcessId(m_main, &processId);
+        if (m_main && (!m_process || ::GetProcessId(m_process) != processId)) {
+            if (m_process)
+                ::CloseHandle(m_process);
+            m_process = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE,
+                                      processId);
+        }
+        if (m_main && m_process)
+            ::WaitForInputIdle(m_process, 20000);
+    }
+
     static HWND FindMainWindowOf(const fs::path& program)
     {
         struct Search {
