@@ -16,9 +16,13 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 supp=$here/tests/sanitizers
 
+# build PRESET [TARGET...]: all of it, or only the targets given.
 build() {
-  (cd "$here" && cmake --preset "$1" -DFLAGWATCH_WERROR=ON >/dev/null \
-    && cmake --build --preset "$1" -j "$(nproc)" >/dev/null)
+  local preset=$1 targets=()
+  shift
+  [[ $# -gt 0 ]] && targets=(--target "$@")
+  (cd "$here" && cmake --preset "$preset" -DFLAGWATCH_WERROR=ON >/dev/null \
+    && cmake --build --preset "$preset" -j "$(nproc)" "${targets[@]}" >/dev/null)
 }
 
 status=0
@@ -28,7 +32,8 @@ ASAN_OPTIONS="abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1:d
   ctest --test-dir "$here/build-asan" --output-on-failure -j "$(nproc)" \
   -R '^(core_test|flag_test|tst_qt_.*|e2e_.*)$' -E 'gnome' "$@" || status=1
 
-build linux-tsan
+# Only what its tests run: the program and the two unit tests.
+build linux-tsan flagwatch core_test flag_test
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan-qt.supp" \
   ctest --test-dir "$here/build-tsan" --output-on-failure -j "$(nproc)" \
   -R '^(core_test|flag_test|e2e_flag_following|e2e_shutdown|e2e_failure_reports)$' "$@" || status=1
