@@ -255,3 +255,19 @@ std::optional<DWORD> Flagwatch::WaitExit(std::chrono::milliseconds limit)
     ::GetExitCodeProcess(m_process.hProcess, &code);
     return code;
 }
+
+std::vector<std::uint32_t> BitmapPixels(HDC dc, HBITMAP bitmap, int width, int height)
+{
+    BITMAPINFO info {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+    ::GetDIBits(dc, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
+    for (auto& pixel : pixels)
+        pixel &= 0xFFFFFF;
+    return pixels;
+}

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -32,6 +33,9 @@ struct WindowInfo {
 WindowInfo Describe(HWND window);
 std::vector<HWND> TopLevelWindowsOf(DWORD processId);
 std::vector<HWND> ChildWindowsOf(HWND parent);
+
+// The pixels of a bitmap of `dc`'s, top row first, as 0xRRGGBB.
+std::vector<std::uint32_t> BitmapPixels(HDC dc, HBITMAP bitmap, int width, int height);
 // The client-area rectangle of a child window in its parent.
 RECT PlaceInParent(HWND child);
 

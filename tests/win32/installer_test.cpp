@@ -890,18 +890,7 @@ struct Picture {
 
 Picture FromBitmap(HDC dc, HBITMAP bitmap, int width, int height)
 {
-    Picture picture { width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height) };
-    BITMAPINFO info {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    ::GetDIBits(dc, bitmap, 0, height, picture.pixels.data(), &info, DIB_RGB_COLORS);
-    for (auto& pixel : picture.pixels)
-        pixel &= 0xFFFFFF;
-    return picture;
+    return Picture { width, height, BitmapPixels(dc, bitmap, width, height) };
 }
 
 Picture ScreenPicture(const RECT& rect)

@@ -69,7 +69,7 @@ void Click(HWND window)
 }
 
 // The pixels of a `width` x `height` area of `source` at (x, y), as 0xRRGGBB.
-std::vector<DWORD> PixelsOf(HDC source, int x, int y, int width, int height)
+std::vector<std::uint32_t> PixelsOf(HDC source, int x, int y, int width, int height)
 {
     const HDC screen = ::GetDC(nullptr);
     const HDC memory = ::CreateCompatibleDC(screen);
@@ -77,25 +77,15 @@ std::vector<DWORD> PixelsOf(HDC source, int x, int y, int width, int height)
     const HGDIOBJ previous = ::SelectObject(memory, bitmap);
     ::BitBlt(memory, 0, 0, width, height, source ? source : screen, x, y, SRCCOPY);
     ::SelectObject(memory, previous);
-    BITMAPINFO info {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    std::vector<DWORD> pixels(std::size_t(width) * height);
-    ::GetDIBits(memory, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
+    std::vector<std::uint32_t> pixels = BitmapPixels(memory, bitmap, width, height);
     ::DeleteObject(bitmap);
     ::DeleteDC(memory);
     ::ReleaseDC(nullptr, screen);
-    for (DWORD& pixel : pixels)
-        pixel &= 0xFFFFFF;
     return pixels;
 }
 
 // `icon` drawn at `width` x `height` on a plain `background`.
-std::vector<DWORD> IconOn(HICON icon, COLORREF background, int width, int height)
+std::vector<std::uint32_t> IconOn(HICON icon, COLORREF background, int width, int height)
 {
     const HDC screen = ::GetDC(nullptr);
     const HDC memory = ::CreateCompatibleDC(screen);
@@ -105,7 +95,7 @@ std::vector<DWORD> IconOn(HICON icon, COLORREF background, int width, int height
     const RECT all { 0, 0, width, height };
     ::FillRect(memory, &all, brush);
     ::DrawIconEx(memory, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL);
-    std::vector<DWORD> pixels = PixelsOf(memory, 0, 0, width, height);
+    std::vector<std::uint32_t> pixels = PixelsOf(memory, 0, 0, width, height);
     ::DeleteObject(brush);
     ::SelectObject(memory, previous);
     ::DeleteObject(bitmap);
@@ -126,13 +116,13 @@ std::string SystemIconShownBy(HWND control)
     const int height = Height(rect);
     if (width <= 0 || height <= 0)
         return "";
-    const std::vector<DWORD> shown = PixelsOf(nullptr, rect.left, rect.top, width, height);
+    const std::vector<std::uint32_t> shown = PixelsOf(nullptr, rect.left, rect.top, width, height);
     for (const auto& [name, id] :
          { std::pair { "stop", IDI_HAND }, std::pair { "warning", IDI_EXCLAMATION },
            std::pair { "information", IDI_ASTERISK }, std::pair { "question", IDI_QUESTION } }) {
         const HICON icon = ::LoadIconA(nullptr, id);
-        const std::vector<DWORD> onBlack = IconOn(icon, RGB(0, 0, 0), width, height);
-        const std::vector<DWORD> onWhite = IconOn(icon, RGB(255, 255, 255), width, height);
+        const std::vector<std::uint32_t> onBlack = IconOn(icon, RGB(0, 0, 0), width, height);
+        const std::vector<std::uint32_t> onWhite = IconOn(icon, RGB(255, 255, 255), width, height);
         std::size_t covered = 0;
         std::size_t same = 0;
         for (std::size_t i = 0; i < shown.size(); ++i)
