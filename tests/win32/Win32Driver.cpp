@@ -248,11 +248,15 @@ void Flagwatch::Answer(HWND report)
 
 std::optional<DWORD> Flagwatch::WaitExit(std::chrono::milliseconds limit)
 {
-    if (!m_process.hProcess
-        || ::WaitForSingleObject(m_process.hProcess, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0)
+    return m_process.hProcess ? ExitCodeWithin(m_process.hProcess, limit) : std::nullopt;
+}
+
+std::optional<DWORD> ExitCodeWithin(HANDLE process, std::chrono::milliseconds limit)
+{
+    if (::WaitForSingleObject(process, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0)
         return std::nullopt;
     DWORD code = 0;
-    ::GetExitCodeProcess(m_process.hProcess, &code);
+    ::GetExitCodeProcess(process, &code);
     return code;
 }
 

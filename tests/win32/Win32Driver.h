@@ -34,6 +34,9 @@ WindowInfo Describe(HWND window);
 std::vector<HWND> TopLevelWindowsOf(DWORD processId);
 std::vector<HWND> ChildWindowsOf(HWND parent);
 
+// The exit code of `process` once it has ended, if it ends within `limit`.
+std::optional<DWORD> ExitCodeWithin(HANDLE process, std::chrono::milliseconds limit);
+
 // The pixels of a bitmap of `dc`'s, top row first, as 0xRRGGBB.
 std::vector<std::uint32_t> BitmapPixels(HDC dc, HBITMAP bitmap, int width, int height);
 // The client-area rectangle of a child window in its parent.

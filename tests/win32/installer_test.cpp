@@ -99,11 +99,8 @@ std::optional<DWORD> RunAndWait(std::wstring commandLine, std::chrono::milliseco
     ::AssignProcessToJobObject(job, process.hProcess);
     ::ResumeThread(process.hThread);
     ::CloseHandle(process.hThread);
-    std::optional<DWORD> code;
-    if (::WaitForSingleObject(process.hProcess, static_cast<DWORD>(limit.count())) == WAIT_OBJECT_0) {
-        DWORD exitCode = 0;
-        ::GetExitCodeProcess(process.hProcess, &exitCode);
-        code = exitCode;
+    std::optional<DWORD> code = ExitCodeWithin(process.hProcess, limit);
+    if (code) {
         const bool allEnded = WaitFor(
             [&] {
                 JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting {};
@@ -140,12 +137,7 @@ std::optional<DWORD> RunAsAScriptWould(std::wstring commandLine, std::chrono::mi
                           &process))
         return std::nullopt;
     ::CloseHandle(process.hThread);
-    std::optional<DWORD> code;
-    if (::WaitForSingleObject(process.hProcess, static_cast<DWORD>(limit.count())) == WAIT_OBJECT_0) {
-        DWORD exitCode = 0;
-        ::GetExitCodeProcess(process.hProcess, &exitCode);
-        code = exitCode;
-    }
+    const std::optional<DWORD> code = ExitCodeWithin(process.hProcess, limit);
     ::CloseHandle(process.hProcess);
     return code;
 }
@@ -482,11 +474,7 @@ public:
     std::optional<DWORD> Close()
     {
         ::PostMessageA(m_main, WM_CLOSE, 0, 0);
-        if (!m_process || ::WaitForSingleObject(m_process, 10000) != WAIT_OBJECT_0)
-            return std::nullopt;
-        DWORD code = 0;
-        ::GetExitCodeProcess(m_process, &code);
-        return code;
+        return m_process ? ExitCodeWithin(m_process, 10s) : std::nullopt;
     }
 
 private:
@@ -1082,11 +1070,7 @@ public:
     bool Ended() const { return ::WaitForSingleObject(m_process.hProcess, 0) == WAIT_OBJECT_0; }
     std::optional<DWORD> ExitCode(std::chrono::milliseconds limit = 20s) const
     {
-        if (::WaitForSingleObject(m_process.hProcess, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0)
-            return std::nullopt;
-        DWORD code = 0;
-        ::GetExitCodeProcess(m_process.hProcess, &code);
-        return code;
+        return ExitCodeWithin(m_process.hProcess, limit);
     }
 
     // The installer's own window, which holds the page and the buttons.
