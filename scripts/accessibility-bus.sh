@@ -9,14 +9,20 @@ start_accessibility_bus() {
   export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
   export NO_AT_BRIDGE=0
   # Started here rather than by dbus-run-session, so that what the bus daemons
-  # say goes to the session's log, not to the command's output.
-  dbus-daemon --session --fork --nopidfile --print-address=3 --print-pid=4 \
-    3>"$runtime/bus-address" 4>"$runtime/bus-pid" 2>"$runtime/dbus.log" </dev/null
-  bus_pid=$(cat "$runtime/bus-pid")
+  # say goes to the session's log, not to the command's output. Both stay
+  # children of the session's script and end with it even when it is killed
+  # outright (a test's time-out), when its own clean-up cannot run.
+  setpriv --pdeathsig TERM dbus-daemon --session --nofork --nopidfile --print-address=3 \
+    3>"$runtime/bus-address" 2>"$runtime/dbus.log" </dev/null &
+  bus_pid=$!
+  for _ in $(seq 100); do
+    [[ -s "$runtime/bus-address" ]] && break
+    sleep 0.05
+  done
   export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$runtime/bus-address")
   local launcher=/usr/libexec/at-spi-bus-launcher
   [[ -x "$launcher" ]] || launcher=/usr/lib/at-spi2-core/at-spi-bus-launcher
-  "$launcher" --launch-immediately </dev/null >"$runtime/at-spi.log" 2>&1 &
+  setpriv --pdeathsig TERM "$launcher" --launch-immediately </dev/null >"$runtime/at-spi.log" 2>&1 &
   spi_pid=$!
   for _ in $(seq 100); do
     dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 && break

@@ -9,15 +9,17 @@
 
 start_desktop() {
   # Xvfb picks a free display itself and writes its number to the given fd.
+  # The server and the window manager end with the session's script, also
+  # when it is killed outright and its own clean-up cannot run.
   exec {display_fd}<> <(:)
-  Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$runtime/xvfb.log" 2>&1 &
+  setpriv --pdeathsig TERM Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$runtime/xvfb.log" 2>&1 &
   x_pid=$!
   read -r -t 20 -u "$display_fd" display_number
   export DISPLAY=":$display_number"
   if [[ "${1:-}" == "--dpi" ]]; then
     echo "Xft.dpi: $2" | xrdb -merge
   fi
-  openbox --sm-disable >"$runtime/openbox.log" 2>&1 &
+  setpriv --pdeathsig TERM openbox --sm-disable >"$runtime/openbox.log" 2>&1 &
   wm_pid=$!
   for _ in $(seq 100); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
