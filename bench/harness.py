@@ -97,7 +97,9 @@ def cmd_micro(build, out):
     a = strace_counts([bench, "count", str(small)])
     b = strace_counts([bench, "count", str(large)])
     per_tick = {name: (b.get(name, 0) - a.get(name, 0)) / (large - small) for name in set(a) | set(b)}
-    per_tick = {k: v for k, v in per_tick.items() if abs(v) > 1e-9}
+    # The bench's own wait for each read to end yields the processor; that is
+    # the bench's, not the tick's.
+    per_tick = {k: v for k, v in per_tick.items() if abs(v) > 1e-9 and k != "sched_yield"}
     write_json(out, {
         "ns_per_tick": ns,
         "syscalls_per_tick": sum(per_tick.values()),

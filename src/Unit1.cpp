@@ -42,9 +42,11 @@ TForm1::TForm1(TComponent& owner)
 {
     ReadForm(*this, ClassName());
     // The worker is the form's newest component, so it goes first when the
-    // form is freed; the poll goes before it, with the form's own fields.
-    m_poll.emplace(CreateComponent<TWorker>(), FlagFileName,
-                   [this](const FlagRead& read) { ApplyFlag(read, *Button1, *Button2); });
+    // form is freed; the poll goes before it, with the form's own fields, and
+    // takes the way from a late reply to the buttons with it.
+    m_poll.emplace(
+        CreateComponent<TWorker>(), FlagFileName, [this] { return ShownFlag(*Button1, *Button2); },
+        [this](const FlagRead& read) { ApplyFlag(read, *Button1, *Button2); });
 }
 
 TForm1::~TForm1()

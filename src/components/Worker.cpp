@@ -1,21 +1,22 @@
 #include "components/Worker.h"
 
 #include "components/Dispatch.h"
+#include "components/WorkerThread.h"
 
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <utility>
 
+// What the two threads share, and all they share; the mutex guards it. A job
+// is one of three things at a time: waiting to start (`job` set), running
+// (`running`), or over with its reply waiting to be taken (`reply` set).
 struct TWorker::Shared {
     std::mutex mutex;
     std::condition_variable wakeUp;
     Job job;
-    // From Start until the job has ended on the worker's thread.
     bool running = false;
-    // From the end of a job that found something until its `done` runs.
-    bool donePending = false;
-    // What escaped the job, to be reported on the main thread.
-    std::exception_ptr failure;
+    Reply reply;
     bool quit = false;
     // Null once the worker is being freed: the thread then wakes nobody.
     WakePeer* peer = nullptr;
@@ -48,70 +49,69 @@ TWorker::~TWorker()
         m_thread.join();
 }
 
-bool TWorker::Busy() const
-{
-    const std::lock_guard lock(m_shared->mutex);
-    return m_shared->running || m_shared->donePending;
-}
-
-bool TWorker::Start(Job job, std::function<void()> done)
+bool TWorker::Start(Job job)
 {
     {
         const std::lock_guard lock(m_shared->mutex);
-        if (m_shared->running || m_shared->donePending)
+        if (m_shared->job || m_shared->running || m_shared->reply)
             return false;
         m_shared->job = std::move(job);
-        m_shared->running = true;
     }
-    m_done = std::move(done);
     m_shared->wakeUp.notify_one();
     return true;
 }
 
+bool TWorker::Running() const
+{
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->job || m_shared->running;
+}
+
+TWorker::Reply TWorker::TakeReply()
+{
+    const std::lock_guard lock(m_shared->mutex);
+    return std::exchange(m_shared->reply, nullptr);
+}
+
 void TWorker::Woken()
 {
-    std::exception_ptr failure;
-    {
-        const std::lock_guard lock(m_shared->mutex);
-        if (!m_shared->donePending)
-            return;
-        m_shared->donePending = false;
-        failure = std::exchange(m_shared->failure, nullptr);
-    }
-    // Taken first: `done` may start the next job.
-    Dispatch([done = std::exchange(m_done, nullptr), failure] {
-        if (failure)
-            std::rethrow_exception(failure);
-        if (done)
-            done();
+    Dispatch([this] {
+        if (const Reply reply = TakeReply())
+            reply();
     });
 }
 
 void TWorker::Serve(const std::shared_ptr<Shared>& shared)
 {
+    KeepSignalsOffThisThread();
     std::unique_lock lock(shared->mutex);
     for (;;) {
         shared->wakeUp.wait(lock, [&] { return shared->quit || shared->job; });
         if (shared->quit)
             return;
         Job job = std::exchange(shared->job, nullptr);
+        shared->running = true;
         lock.unlock();
-        bool found = true;
-        std::exception_ptr failure;
+        Reply reply;
         try {
-            found = job();
+            reply = job();
         } catch (...) {
-            failure = std::current_exception();
+            reply = [failure = std::current_exception()] { std::rethrow_exception(failure); };
         }
+        // What the job holds goes here, on its own thread, not on the main one.
         job = nullptr;
         lock.lock();
         shared->running = false;
-        if (!found)
+        if (!reply)
             continue;
-        shared->donePending = true;
-        shared->failure = failure;
-        // Under the lock, so that the peer cannot be freed in between.
-        if (shared->peer)
-            shared->peer->Wake();
+        shared->reply = std::move(reply);
+        // Under the lock, so that the peer cannot be freed in between. Should
+        // the wake not get through, the reply waits for the next taker.
+        if (shared->peer) {
+            try {
+                shared->peer->Wake();
+            } catch (...) {
+            }
+        }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -30,5 +31,7 @@ public:
     virtual std::int32_t Close(Handle handle) = 0;
 };
 
-// The platform's own implementation.
-FlagFiles& SystemFlagFiles();
+// The platform's own implementation. It is shared: a read on the poll's
+// worker holds it for as long as the read lasts, which may be past the end of
+// main() when the file system keeps that read waiting.
+const std::shared_ptr<FlagFiles>& SystemFlagFiles();

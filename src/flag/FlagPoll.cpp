@@ -3,39 +3,102 @@
 #include "components/Worker.h"
 #include "flag/InOutError.h"
 
-#include <memory>
+#include <exception>
+#include <mutex>
 #include <utility>
 
-TFlagPoll::TFlagPoll(TWorker& worker, std::string fileName, std::function<void(const FlagRead&)> apply,
-                     FlagFiles& files, Clock now)
+// The file seam of the reads, with the time at which the step under way
+// began noted down for the ticks. Each call is one step.
+class TFlagPoll::StepWatch final : public FlagFiles {
+public:
+    StepWatch(std::shared_ptr<FlagFiles> files, Clock now) : m_files(std::move(files)), m_now(std::move(now)) { }
+
+    // How long the step under way has waited by `now`; zero between steps.
+    std::chrono::steady_clock::duration WaitedBy(std::chrono::steady_clock::time_point now) const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_stepBegan ? now - *m_stepBegan : std::chrono::steady_clock::duration::zero();
+    }
+
+    std::int32_t Open(const std::string& name, Handle& handle) override
+    {
+        const Step step(*this);
+        return m_files->Open(name, handle);
+    }
+    std::int32_t Read(Handle handle, std::span<std::byte> into, std::size_t& count) override
+    {
+        const Step step(*this);
+        return m_files->Read(handle, into, count);
+    }
+    std::int32_t Close(Handle handle) override
+    {
+        const Step step(*this);
+        return m_files->Close(handle);
+    }
+
+private:
+    struct Step {
+        explicit Step(StepWatch& watch) : watch(watch)
+        {
+            const auto began = watch.m_now();
+            const std::lock_guard lock(watch.m_mutex);
+            watch.m_stepBegan = began;
+        }
+        ~Step()
+        {
+            const std::lock_guard lock(watch.m_mutex);
+            watch.m_stepBegan.reset();
+        }
+        StepWatch& watch;
+    };
+
+    const std::shared_ptr<FlagFiles> m_files;
+    const Clock m_now;
+    mutable std::mutex m_mutex;
+    std::optional<std::chrono::steady_clock::time_point> m_stepBegan;
+};
+
+TFlagPoll::TFlagPoll(TWorker& worker, std::string fileName, std::function<std::optional<unsigned char>()> shown,
+                     std::function<void(const FlagRead&)> apply, std::shared_ptr<FlagFiles> files, Clock now)
     : m_worker(worker)
     , m_fileName(std::move(fileName))
-    , m_apply(std::move(apply))
-    , m_files(files)
-    , m_now(std::move(now))
+    , m_shown(std::move(shown))
+    , m_apply(std::make_shared<std::function<void(const FlagRead&)>>(std::move(apply)))
+    , m_now(now)
+    , m_steps(std::make_shared<StepWatch>(std::move(files), std::move(now)))
 {
 }
 
+TFlagPoll::~TFlagPoll() = default;
+
 void TFlagPoll::Tick()
 {
-    if (m_worker.Busy()) {
-        if (m_now() - m_readStarted >= StallLimit)
-            throw EInOutError(IOCode::SemTimeout);
-        return;
+    // A reply that waits goes first: its wake may be late or lost, and the
+    // next read must know what it leaves the buttons showing. Should it raise
+    // its failure, the next read starts all the same.
+    std::exception_ptr failure;
+    if (const TWorker::Reply waiting = m_worker.TakeReply()) {
+        try {
+            waiting();
+        } catch (...) {
+            failure = std::current_exception();
+        }
     }
+
     // The read owns what it uses: the worker may outlive this poll.
-    auto found = std::make_shared<FlagRead>();
-    m_readStarted = m_now();
-    m_worker.Start(
-        [found, name = m_fileName, &files = m_files, lastHanded = m_lastHanded] {
-            *found = ReadFlag(name, files);
-            // The buttons show the last flag handed over already: the same
-            // again would change nothing, and another byte never does, so
-            // only a new flag or a failure is worth waking the windows for.
-            const bool newFlag = (found->flag == '1' || found->flag == '0') && found->flag != *lastHanded;
-            if (newFlag)
-                *lastHanded = found->flag;
-            return newFlag || found->error != 0;
-        },
-        [this, found] { m_apply(*found); });
+    const bool started = m_worker.Start([name = m_fileName, steps = m_steps, shown = m_shown(),
+                                         apply = std::weak_ptr(m_apply)]() -> TWorker::Reply {
+        const FlagRead read = ReadFlag(name, *steps);
+        const bool changes = (read.flag == '1' || read.flag == '0') && read.flag != shown;
+        if (!changes && read.error == 0)
+            return nullptr;
+        return [apply, read] {
+            if (const auto target = apply.lock())
+                (*target)(read);
+        };
+    });
+    if (!started && !failure && m_steps->WaitedBy(m_now()) >= StallLimit)
+        failure = std::make_exception_ptr(EInOutError(IOCode::SemTimeout));
+    if (failure)
+        std::rethrow_exception(failure);
 }

@@ -21,7 +21,7 @@ inline constexpr unsigned char EndOfFileMark = 0x1A;
 // destroyed while still open, it closes the file and drops any close failure.
 class TFlagReader final {
 public:
-    explicit TFlagReader(FlagFiles& files = SystemFlagFiles());
+    explicit TFlagReader(FlagFiles& files = *SystemFlagFiles());
     ~TFlagReader();
     TFlagReader(const TFlagReader&) = delete;
     TFlagReader& operator=(const TFlagReader&) = delete;

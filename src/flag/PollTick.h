@@ -31,7 +31,7 @@ struct FlagRead {
 // error is the one kept: a failure of the close that follows is dropped, so
 // that it cannot surface in a later tick. A failed close keeps the flag read
 // before it.
-FlagRead ReadFlag(const std::string& fileName, FlagFiles& files = SystemFlagFiles());
+FlagRead ReadFlag(const std::string& fileName, FlagFiles& files = *SystemFlagFiles());
 
 // The window's side of a tick: sets the pair from the flag, "1" enabling `one`
 // and "0" enabling `zero`, `one` always first; any other byte leaves both
@@ -50,9 +50,13 @@ void ApplyFlag(const FlagRead& read, Switch& one, Switch& zero)
         throw EInOutError(read.error);
 }
 
-// One whole poll on the calling thread: the read, then its result applied.
+// The flag that the pair shows now, as ApplyFlag leaves it: "1" when only
+// `one` is enabled, "0" when only `zero` is, and none while both are, as
+// before any flag was applied.
 template<EnabledSwitch Switch>
-void PollTick(const std::string& fileName, Switch& one, Switch& zero, FlagFiles& files = SystemFlagFiles())
+std::optional<unsigned char> ShownFlag(Switch& one, Switch& zero)
 {
-    ApplyFlag(ReadFlag(fileName, files), one, zero);
+    if (one.Enabled() == zero.Enabled())
+        return std::nullopt;
+    return one.Enabled() ? '1' : '0';
 }

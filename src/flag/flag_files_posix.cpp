@@ -14,10 +14,12 @@
 //    (0 to 127) fails the read with 33. The reader only asks; it takes no
 //    byte-range lock of its own.
 //
-// Nothing here may block: the file is opened non-blocking, so a named pipe
-// without a writer opens at once and reads as an empty file, and a pipe or
-// device with nothing to deliver yet reads as empty too instead of freezing the
-// window. The file's type is looked at only to refuse a directory, as Win32 does.
+// These calls run on the poll's worker, which waits as long as the file system
+// makes it, but nothing of the program's own making may keep it waiting: the
+// file is opened non-blocking, so a named pipe without a writer opens at once
+// and reads as an empty file, and a pipe or device with nothing to deliver yet
+// reads as empty too instead of holding every later read behind it. The file's
+// type is looked at only to refuse a directory, as Win32 does.
 #include "flag/FlagFiles.h"
 #include "flag/InOutError.h"
 
@@ -123,8 +125,8 @@ public:
 
 }
 
-FlagFiles& SystemFlagFiles()
+const std::shared_ptr<FlagFiles>& SystemFlagFiles()
 {
-    static PosixFlagFiles files;
+    static const std::shared_ptr<FlagFiles> files = std::make_shared<PosixFlagFiles>();
     return files;
 }

@@ -41,8 +41,8 @@ public:
 
 }
 
-FlagFiles& SystemFlagFiles()
+const std::shared_ptr<FlagFiles>& SystemFlagFiles()
 {
-    static Win32FlagFiles files;
+    static const std::shared_ptr<FlagFiles> files = std::make_shared<Win32FlagFiles>();
     return files;
 }

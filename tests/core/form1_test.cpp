@@ -9,6 +9,7 @@
 #include "components/Worker.h"
 
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -26,15 +27,12 @@ protected:
     void Tick()
     {
         FakePeerOf(*form->Timer1).Expire();
-        FakeWakePeer& wake = FakePeerOf(Worker());
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (;;) {
-            wake.Deliver();
-            if (!Worker().Busy())
-                return;
+        while (Worker().Running()) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the read never ended";
-            wake.AwaitWake(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        FakePeerOf(Worker()).Deliver();
     }
     TWorker& Worker() const
     {

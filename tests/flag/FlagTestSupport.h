@@ -3,12 +3,18 @@
 // What the flag tests share: an indicator stand-in that journals every switch,
 // and a way to run one tick and capture how it ended.
 
+#include "components/Worker.h"
+#include "flag/FlagPoll.h"
 #include "flag/FlagReader.h"
 #include "flag/InOutError.h"
 #include "flag/PollTick.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The calls that reached the two indicators, in the order they came.
@@ -62,31 +68,49 @@ struct TickOutcome {
     std::string state;
 };
 
-inline TickOutcome RunTick(IndicatorPair& pair, FlagFiles& files = SystemFlagFiles())
+// One tick as the program runs it, over `files`: the poll starts the read on
+// a worker, and once the read is over its reply, if it handed one back, is
+// taken and applied here, as the next tick would take it.
+inline TickOutcome RunTick(IndicatorPair& pair, FlagFiles& files = *SystemFlagFiles())
 {
     TickOutcome outcome;
-    try {
-        PollTick("Name.dat", pair.one, pair.zero, files);
-    } catch (const EInOutError& error) {
-        outcome.code = error.ErrorCode();
-        outcome.message = error.Message();
+    const auto raising = [&outcome](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const EInOutError& error) {
+            outcome.code = error.ErrorCode();
+            outcome.message = error.Message();
+        }
+    };
+    TComponent owner(nullptr);
+    TWorker& worker = owner.CreateComponent<TWorker>();
+    {
+        // The seam is the caller's, and the read is over before this returns.
+        const std::shared_ptr<FlagFiles> seam(std::shared_ptr<FlagFiles>(), &files);
+        TFlagPoll poll(
+            worker, "Name.dat", [&pair] { return ShownFlag(pair.one, pair.zero); },
+            [&pair](const FlagRead& read) { ApplyFlag(read, pair.one, pair.zero); }, seam);
+        raising([&] { poll.Tick(); });
+        while (worker.Running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (const TWorker::Reply reply = worker.TakeReply())
+            raising(reply);
     }
     outcome.calls = pair.journal;
     outcome.state = pair.State();
     return outcome;
 }
 
-// What a tick that read `outcome` ('1', '0', or anything else for "no change")
-// does: the calls in their order, and the end state from `prior`.
-inline SwitchJournal ExpectedCalls(char outcome)
+// What ReadFlag, the worker's side of a tick, leaves pending on the thread
+// that runs it; it must leave nothing.
+inline std::int32_t PendingAfterReadFlag(FlagFiles& files = *SystemFlagFiles())
 {
-    if (outcome == '1')
-        return { "Button1=on", "Button2=off" };
-    if (outcome == '0')
-        return { "Button1=off", "Button2=on" };
-    return {};
+    ReadFlag("Name.dat", files);
+    return PendingIOResult();
 }
 
+// What a tick that read `outcome` ('1', '0', or anything else for "no change")
+// leaves the pair showing, from `prior`.
 inline std::string ExpectedState(char outcome, const std::string& prior)
 {
     if (outcome == '1')
@@ -94,6 +118,19 @@ inline std::string ExpectedState(char outcome, const std::string& prior)
     if (outcome == '0')
         return "off,on";
     return prior;
+}
+
+// The calls that such a tick makes, in their order. A flag that the pair
+// shows already is not handed back by the read at all, unless with a failure.
+inline SwitchJournal ExpectedCalls(char outcome, const std::string& prior, bool failed = false)
+{
+    if (!failed && ExpectedState(outcome, prior) == prior)
+        return {};
+    if (outcome == '1')
+        return { "Button1=on", "Button2=off" };
+    if (outcome == '0')
+        return { "Button1=off", "Button2=on" };
+    return {};
 }
 
 // Takes whatever failure an earlier step left pending, without raising it.

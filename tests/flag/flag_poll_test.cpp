@@ -1,8 +1,9 @@
 // The poll with the file's side on the worker thread, over a file seam that
-// holds the open or the read for as long as a test likes, as a share that
-// stopped answering does: the tick never waits, one read at most waits on the
-// file, a stall becomes failed ticks, a late answer still applies, and freeing
-// the worker never waits for the file.
+// holds any step of the read for as long as a test likes, as a share that is
+// slow or has stopped answering does: the tick never waits, one read at most
+// waits on the file, a step that waits too long becomes failed ticks, a late
+// answer still applies, and neither a lost wake, a reply that outlives the
+// poll nor a read that outlives the program's own seam does any harm.
 
 #include "CoreTest.h"
 
@@ -13,28 +14,39 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <future>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-// A file seam whose open or read waits at a gate until the test opens it. A
-// gate left shut lets its callers through after a minute, so that a product
-// which waits on it fails the test instead of hanging it.
-class GatedFiles final : public FlagFiles {
-public:
-    enum class Step { None, Open, Read };
+enum class Step { None, Open, Read, Close };
 
+// Where the reads of a GatedFiles wait: a step that the test holds waits here
+// until the test lets it go. It lives apart from the seam, so that a test can
+// free the seam while a read still waits and let that read go afterwards. A
+// step held for a minute goes on all the same, so that a product which waits
+// on it fails the test instead of hanging it.
+class Gate {
+public:
+    // Holds `step` from now on, and lets go of the one held before.
     void Hold(Step step)
     {
-        const std::lock_guard lock(m_mutex);
-        m_held = step;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_held = step;
+        }
+        m_changed.notify_all();
     }
+    // Lets every step through, with the file now holding `content`.
     void Answer(std::string content)
     {
         {
@@ -44,23 +56,23 @@ public:
         }
         m_changed.notify_all();
     }
-    // Waits until `count` calls wait at the gate; false after 10 s.
-    bool AwaitWaiting(int count)
+    // Waits until `step` has been reached `count` times in all; false after 10 s.
+    bool AwaitReached(Step step, int count = 1)
     {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, 10s, [&] { return m_waiting == count; });
+        return m_changed.wait_for(lock, 10s, [&] { return m_reached[step] >= count; });
     }
     // Waits until every file opened has been closed and the close has left
-    // the seam: the worker's thread touches the seam no more after that.
+    // the seam: the worker's thread touches nothing of it after that.
     void AwaitAllClosed()
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_inside == 0 && m_closes == m_opens; });
+        m_changed.wait(lock, [&] { return m_inside == 0 && m_reached[Step::Close] == m_reached[Step::Open]; });
     }
-    int Opens() const
+    int Reached(Step step)
     {
         const std::lock_guard lock(m_mutex);
-        return m_opens;
+        return m_reached[step];
     }
     int MostWaiting() const
     {
@@ -68,76 +80,69 @@ public:
         return m_mostWaiting;
     }
 
-    std::int32_t Open(const std::string&, Handle& handle) override
+    // One step of a read: counted, held while the test holds it, and done
+    // with the content of the moment.
+    template<typename F>
+    std::int32_t Pass(Step step, F&& action)
     {
-        Inside inside(*this);
-        {
-            std::unique_lock lock(m_mutex);
-            ++m_opens;
-            Pass(lock, Step::Open);
-        }
-        handle = 7;
-        return 0;
-    }
-
-    std::int32_t Read(Handle, std::span<std::byte> into, std::size_t& count) override
-    {
-        Inside inside(*this);
         std::unique_lock lock(m_mutex);
-        Pass(lock, Step::Read);
-        count = std::min(into.size(), m_content.size());
-        std::memcpy(into.data(), m_content.data(), count);
-        return 0;
-    }
-
-    std::int32_t Close(Handle) override
-    {
-        Inside inside(*this);
-        const std::lock_guard lock(m_mutex);
-        ++m_closes;
-        return 0;
+        ++m_inside;
+        ++m_reached[step];
+        m_changed.notify_all();
+        if (m_held == step) {
+            ++m_waiting;
+            m_mostWaiting = std::max(m_mostWaiting, m_waiting);
+            m_changed.wait_for(lock, 60s, [&] { return m_held != step; });
+            --m_waiting;
+        }
+        const std::int32_t result = action(m_content);
+        // Notified under the lock: once a waiter sees the seam idle, the
+        // leaving thread touches nothing of it any more.
+        --m_inside;
+        m_changed.notify_all();
+        return result;
     }
 
 private:
-    struct Inside {
-        explicit Inside(GatedFiles& files) : files(files)
-        {
-            const std::lock_guard lock(files.m_mutex);
-            ++files.m_inside;
-        }
-        ~Inside()
-        {
-            // Notified under the lock: once a waiter sees the seam idle, the
-            // leaving thread touches nothing of it any more.
-            const std::lock_guard lock(files.m_mutex);
-            --files.m_inside;
-            files.m_changed.notify_all();
-        }
-        GatedFiles& files;
-    };
-
-    void Pass(std::unique_lock<std::mutex>& lock, Step step)
-    {
-        if (m_held != step)
-            return;
-        ++m_waiting;
-        m_mostWaiting = std::max(m_mostWaiting, m_waiting);
-        m_changed.notify_all();
-        m_changed.wait_for(lock, 60s, [&] { return m_held != step; });
-        --m_waiting;
-        m_changed.notify_all();
-    }
-
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     Step m_held = Step::None;
     std::string m_content = "1";
-    int m_opens = 0;
-    int m_closes = 0;
+    std::map<Step, int> m_reached;
+    int m_inside = 0;
     int m_waiting = 0;
     int m_mostWaiting = 0;
-    int m_inside = 0;
 };
+
+class GatedFiles final : public FlagFiles {
+public:
+    explicit GatedFiles(std::shared_ptr<Gate> gate) : m_gate(std::move(gate)) { }
+
+    std::int32_t Open(const std::string&, Handle& handle) override
+    {
+        handle = 7;
+        return m_gate->Pass(Step::Open, [](const std::string&) { return 0; });
+    }
+    std::int32_t Read(Handle, std::span<std::byte> into, std::size_t& count) override
+    {
+        return m_gate->Pass(Step::Read, [&](const std::string& content) {
+            count = std::min(into.size(), content.size());
+            std::memcpy(into.data(), content.data(), count);
+            return 0;
+        });
+    }
+    std::int32_t Close(Handle) override
+    {
+        return m_gate->Pass(Step::Close, [](const std::string&) { return 0; });
+    }
+
+private:
+    std::shared_ptr<Gate> m_gate;
+};
+
+// The clock starts far from zero: a step whose start was never noted must not
+// pass for one that began at the clock's zero.
+const auto ClockZero = std::chrono::steady_clock::time_point {} + 1000h;
 
 class PollOnAShare : public CoreTest {
 protected:
@@ -146,36 +151,44 @@ protected:
         CoreTest::SetUp();
         owner.emplace(nullptr);
         worker = &owner->CreateComponent<TWorker>();
-        poll.emplace(*worker, "Name.dat", [this](const FlagRead& read) { applied.push_back(read); }, files,
-                     [this] { return now; });
+        poll = std::make_unique<TFlagPoll>(
+            *worker, "Name.dat", [this] { return shown; },
+            [this](const FlagRead& read) {
+                applied.push_back(read);
+                if (read.flag == '1' || read.flag == '0')
+                    shown = read.flag;
+                if (read.error != 0)
+                    throw EInOutError(read.error);
+            },
+            files, [this] { return ClockZero + std::chrono::milliseconds(nowMs.load()); });
     }
 
     ~PollOnAShare() override
     {
         // The worker's thread may still be in the seam: let it out first.
-        files.Answer("1");
-        files.AwaitAllClosed();
+        gate->Answer("1");
+        gate->AwaitAllClosed();
     }
 
     // One tick, as the timer's dispatch runs it, at `at` since the first.
     void TickAt(std::chrono::milliseconds at)
     {
-        now = std::chrono::steady_clock::time_point {} + at;
+        nowMs = at.count();
         Dispatch([&] { poll->Tick(); });
     }
-    // The event loop takes what came back from the worker, if anything, until
-    // the read is over.
+    // Waits until the read under way is over, then lets the event loop take
+    // what its reply woke, if anything.
     void AwaitRead()
     {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        for (;;) {
-            FakePeerOf(*worker).Deliver();
-            if (!worker->Busy())
-                return;
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the read never ended";
-            FakePeerOf(*worker).AwaitWake(1ms);
-        }
+        AwaitWorker();
+        FakePeerOf(*worker).Deliver();
     }
+    void AwaitWorker()
+    {
+        while (worker->Running())
+            std::this_thread::sleep_for(1ms);
+    }
+    int Opened() const { return gate->Reached(Step::Open); }
     std::string Applied() const
     {
         std::string flags;
@@ -184,49 +197,53 @@ protected:
         return flags;
     }
 
-    GatedFiles files;
-    std::chrono::steady_clock::time_point now;
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    std::shared_ptr<GatedFiles> files = std::make_shared<GatedFiles>(gate);
+    std::atomic<std::int64_t> nowMs { 0 };
+    std::optional<unsigned char> shown;
     std::vector<FlagRead> applied;
     std::optional<TComponent> owner;
     TWorker* worker = nullptr;
-    std::optional<TFlagPoll> poll;
+    std::unique_ptr<TFlagPoll> poll;
 };
-
-class StalledShare : public PollOnAShare, public ::testing::WithParamInterface<GatedFiles::Step> { };
 
 const std::vector<std::string> Stalled(std::size_t ticks)
 {
     return std::vector<std::string>(ticks, "EInOutError: I/O error 121");
 }
 
-TEST_P(StalledShare, TicksGoOnWithOneReadWaitingAndFailFromTwoSecondsOn)
+class StalledShare : public PollOnAShare, public ::testing::WithParamInterface<Step> { };
+
+TEST_P(StalledShare, TicksGoOnWithOneReadWaitingAndFailOnceAStepHasWaitedTheLimit)
 {
-    files.Hold(GetParam());
+    gate->Hold(GetParam());
     TickAt(0ms);
-    ASSERT_TRUE(files.AwaitWaiting(1));
+    ASSERT_TRUE(gate->AwaitReached(GetParam()));
     TickAt(1000ms);
-    TickAt(1999ms);
-    EXPECT_TRUE(failures.empty()) << "a read that has waited less than 2 s is no failure yet";
-    TickAt(2000ms);
+    TickAt(1749ms);
+    EXPECT_TRUE(failures.empty()) << "a step that has waited less than the limit is no failure yet";
+    TickAt(1750ms);
     EXPECT_EQ(failures, Stalled(1));
     // An hour of it holds the one read that waits, and fails every tick.
-    for (int second = 3; second <= 3600; ++second)
+    for (int second = 2; second <= 3600; ++second)
         TickAt(second * 1000ms);
-    EXPECT_EQ(failures, Stalled(3600 - 1));
-    EXPECT_EQ(files.Opens(), 1);
-    EXPECT_EQ(files.MostWaiting(), 1);
+    EXPECT_EQ(failures, Stalled(3600));
+    EXPECT_EQ(Opened(), 1);
+    EXPECT_EQ(gate->MostWaiting(), 1);
     EXPECT_TRUE(applied.empty());
 }
 
 TEST_P(StalledShare, ALateAnswerAppliesAndTheNextTickReadsAfresh)
 {
-    files.Hold(GetParam());
+    // A read held at its close has read the file already.
+    gate->Answer("0");
+    gate->Hold(GetParam());
     TickAt(0ms);
-    ASSERT_TRUE(files.AwaitWaiting(1));
+    ASSERT_TRUE(gate->AwaitReached(GetParam()));
     TickAt(3000ms);
     ASSERT_EQ(failures, Stalled(1));
 
-    files.Answer("0");
+    gate->Answer("0");
     AwaitRead();
     ASSERT_EQ(Applied(), "0");
     EXPECT_EQ(applied[0].error, 0);
@@ -234,53 +251,149 @@ TEST_P(StalledShare, ALateAnswerAppliesAndTheNextTickReadsAfresh)
     // The stall is over: no more failures, and each tick opens the file again.
     TickAt(4000ms);
     AwaitRead();
-    files.Answer("1");
+    gate->Answer("1");
     TickAt(5000ms);
     AwaitRead();
     EXPECT_EQ(failures, Stalled(1));
-    EXPECT_EQ(files.Opens(), 3);
+    EXPECT_EQ(Opened(), 3);
     EXPECT_EQ(Applied(), "01");
 }
 
 TEST_P(StalledShare, FreeingTheWorkerNeverWaitsForTheFile)
 {
-    files.Hold(GetParam());
+    gate->Hold(GetParam());
     TickAt(0ms);
-    ASSERT_TRUE(files.AwaitWaiting(1));
+    ASSERT_TRUE(gate->AwaitReached(GetParam()));
 
     auto freed = std::async(std::launch::async, [this] {
         poll.reset();
         owner.reset();
     });
     const bool freedAtOnce = freed.wait_for(5s) == std::future_status::ready;
-    files.Answer("0");
+    gate->Answer("0");
     freed.wait();
     EXPECT_TRUE(freedAtOnce) << "freeing the worker waited for the file";
     // The read that was let go ends on its own and wakes nobody.
-    files.AwaitAllClosed();
-    EXPECT_TRUE(applied.empty());
+    gate->AwaitAllClosed();
+    EXPECT_EQ(FakeWakes().load(), 0);
     EXPECT_EQ(Fakes().livePeers, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, StalledShare, ::testing::Values(GatedFiles::Step::Open, GatedFiles::Step::Read),
-                         [](const auto& info) { return info.param == GatedFiles::Step::Open ? "open" : "read"; });
+// The read may end after the program has freed everything of its own, its
+// file seam included: it holds the seam itself, so it still finds it.
+TEST_P(StalledShare, AReadLetGoOutlivesTheSeamThatTheProgramHeld)
+{
+    gate->Hold(GetParam());
+    TickAt(0ms);
+    ASSERT_TRUE(gate->AwaitReached(GetParam()));
+    poll.reset();
+    owner.reset();
+    files.reset();
 
-using IdleShare = PollOnAShare;
+    gate->Answer("0");
+    gate->AwaitAllClosed();
+    EXPECT_EQ(gate->Reached(Step::Close), 1);
+    EXPECT_EQ(FakeWakes().load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, StalledShare, ::testing::Values(Step::Open, Step::Read, Step::Close),
+                         [](const auto& info) {
+                             return info.param == Step::Open ? "open" : info.param == Step::Read ? "read" : "close";
+                         });
+
+// A share that is slow but answers each step within the limit is no stalled
+// share, however long the read takes as a whole: each step has its own time.
+TEST_F(PollOnAShare, EachStepHasTheLimitToItself)
+{
+    gate->Hold(Step::Open);
+    TickAt(0ms);
+    ASSERT_TRUE(gate->AwaitReached(Step::Open));
+    TickAt(1000ms);
+    nowMs = 1700;
+    gate->Hold(Step::Read);
+    ASSERT_TRUE(gate->AwaitReached(Step::Read));
+    TickAt(2000ms);
+    TickAt(3000ms);
+    nowMs = 3400;
+    gate->Hold(Step::Close);
+    ASSERT_TRUE(gate->AwaitReached(Step::Close));
+    TickAt(4000ms);
+    TickAt(5000ms);
+    EXPECT_TRUE(failures.empty()) << "steps of 1.7 s each were taken for a stall";
+    // The close has waited the limit by now.
+    TickAt(5150ms);
+    EXPECT_EQ(failures, Stalled(1));
+    EXPECT_EQ(Opened(), 1);
+}
 
 // What a read finds reaches the windows only when it would change something:
-// a new "1" or "0". The rest costs the thread of the windows no wake-up.
-TEST_F(IdleShare, OnlyANewFlagWakesTheWindows)
+// a "1" or "0" other than the one the buttons show. The rest costs the thread
+// of the windows no wake-up.
+TEST_F(PollOnAShare, OnlyWhatChangesTheButtonsWakesTheWindows)
 {
     int second = 0;
     for (const char* content : { "1", "1", "1\r\n", "x", "", "1", "0", "0", "\x1A", "1" }) {
-        files.Answer(content);
+        gate->Answer(content);
         TickAt(++second * 1000ms);
         AwaitRead();
     }
-    EXPECT_EQ(files.Opens(), 10);
+    EXPECT_EQ(Opened(), 10);
     EXPECT_EQ(Applied(), "101");
+    EXPECT_EQ(FakeWakes().load(), 3);
     EXPECT_TRUE(failures.empty());
 }
 
+// The buttons are compared as they are at the tick, not as the poll last left
+// them: should anything else set them, the next read of the flag puts them
+// right again.
+TEST_F(PollOnAShare, ButtonsChangedBehindThePollsBackArePutRight)
+{
+    gate->Answer("1");
+    TickAt(1000ms);
+    AwaitRead();
+    ASSERT_EQ(Applied(), "1");
+
+    shown = '0';
+    TickAt(2000ms);
+    AwaitRead();
+    EXPECT_EQ(Applied(), "11");
+    EXPECT_EQ(shown, '1');
+}
+
+// A wake that never arrives costs one tick: the next tick takes the reply
+// that waits, and polling goes on.
+TEST_F(PollOnAShare, ALostWakeCostsOneTick)
+{
+    FakePeerOf(*worker).DropWakes();
+    gate->Answer("0");
+    TickAt(1000ms);
+    AwaitRead();
+    EXPECT_TRUE(applied.empty());
+
+    TickAt(2000ms);
+    EXPECT_EQ(Applied(), "0");
+    for (int second = 3; second <= 10; ++second) {
+        AwaitWorker();
+        TickAt(second * 1000ms);
+    }
+    AwaitWorker();
+    EXPECT_TRUE(failures.empty());
+    EXPECT_EQ(Opened(), 10);
+}
+
+// A reply that waits in the event loop while the poll goes (the form being
+// freed) must not reach the poll: it applies nothing and raises nothing.
+TEST_F(PollOnAShare, AReplyQueuedWhileThePollGoesDoesNothing)
+{
+    gate->Answer("0");
+    TickAt(1000ms);
+    AwaitWorker();
+    ASSERT_TRUE(FakePeerOf(*worker).AwaitWake(0ms));
+
+    poll.reset();
+    FakePeerOf(*worker).Deliver();
+    EXPECT_TRUE(applied.empty());
+    EXPECT_TRUE(failures.empty());
+}
 
 }

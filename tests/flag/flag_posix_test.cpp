@@ -455,7 +455,7 @@ TEST_P(LockHeldByAnotherProcess, DecidesTheTick)
     EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
     EXPECT_EQ(held.code, c.code);
     EXPECT_EQ(held.message, c.message);
-    EXPECT_EQ(held.calls, ExpectedCalls(c.code == 0 ? '1' : '-'));
+    EXPECT_EQ(held.calls, ExpectedCalls(c.code == 0 ? '1' : '-', "on,on"));
     EXPECT_EQ(held.state, ExpectedState(c.code == 0 ? '1' : '-', "on,on"));
 
     // Once the other process has let go, the next tick reads the file again.
@@ -575,7 +575,7 @@ TEST_P(NamedPipe, NeverBlocksTheTick)
 
     const TickOutcome o = RunTickInChild("off,on");
     EXPECT_EQ(o.code, 0) << o.message;
-    EXPECT_EQ(o.calls, ExpectedCalls(c.outcome));
+    EXPECT_EQ(o.calls, ExpectedCalls(c.outcome, "off,on"));
     EXPECT_EQ(o.state, ExpectedState(c.outcome, "off,on"));
 }
 

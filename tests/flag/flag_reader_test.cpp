@@ -77,7 +77,7 @@ TEST_P(FlagContent, FirstByteDecidesTheIndicators)
     IndicatorPair pair(c.prior);
     const TickOutcome o = RunTick(pair);
     EXPECT_EQ(o.code, 0) << o.message;
-    EXPECT_EQ(o.calls, ExpectedCalls(c.outcome));
+    EXPECT_EQ(o.calls, ExpectedCalls(c.outcome, c.prior));
     EXPECT_EQ(o.state, ExpectedState(c.outcome, c.prior));
 }
 
@@ -122,8 +122,7 @@ TEST_P(FlagOpenFailure, OpenFailsThenTheFileAppears)
     EXPECT_EQ(failed.state, "off,on");
 
     // The failure was taken: nothing is left to surface at a later check.
-    EXPECT_EQ(PendingIOResult(), 0);
-    EXPECT_NO_THROW(IOCheck());
+    EXPECT_EQ(PendingAfterReadFlag(), 0);
 
     // The first tick after a readable file takes the place applies its flag.
     if (c.directory) {

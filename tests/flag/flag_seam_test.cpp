@@ -61,10 +61,9 @@ const std::vector<std::string> OpenReadClose = { "Open Name.dat", "Read 4242", "
 
 // Nothing of a failure carries over: the check stays quiet, and the next tick,
 // on a sound file holding "0", applies it.
-void ExpectNothingCarriesOver(IndicatorPair& pair)
+void ExpectNothingCarriesOver(IndicatorPair& pair, FlagFiles& failing)
 {
-    EXPECT_EQ(PendingIOResult(), 0);
-    EXPECT_NO_THROW(IOCheck());
+    EXPECT_EQ(PendingAfterReadFlag(failing), 0);
     ScriptedFiles healthy("0");
     const TickOutcome next = RunTick(pair, healthy);
     EXPECT_EQ(next.code, 0);
@@ -111,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Ticks, OneTickTouchesTheFileOnce,
                          ::testing::Values(CallsCase { "flag_1", "1", 0, 0, 0, OpenReadClose },
                                            CallsCase { "empty_file", "", 0, 0, 0, OpenReadClose },
                                            CallsCase { "end_of_file_mark_first", "\x1A" "0", 0, 0, 0, OpenReadClose },
-                                           CallsCase { "bytes_300", "0" + std::string(299, '1'), 0, 0, 0, OpenReadClose },
+                                           CallsCase { "bytes_300", std::string("0").append(299, '1'), 0, 0, 0, OpenReadClose },
                                            CallsCase { "open_fails", "1", 2, 0, 0, { "Open Name.dat" } },
                                            CallsCase { "read_fails", "1", 0, 33, 0, OpenReadClose },
                                            CallsCase { "close_fails", "1", 0, 0, 6, OpenReadClose }),
@@ -141,7 +140,7 @@ TEST_P(FailingRead, ReportsTheReadAndClosesTheFile)
     EXPECT_EQ(o.state, "on,off");
 
     // A close failure dropped behind the read's own is gone for good.
-    ExpectNothingCarriesOver(pair);
+    ExpectNothingCarriesOver(pair, files);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reads, FailingRead,
@@ -172,10 +171,10 @@ TEST_P(FailingClose, KeepsWhatTheFlagSet)
 
     EXPECT_EQ(o.code, c.closeCode);
     EXPECT_EQ(o.message, c.message);
-    EXPECT_EQ(o.calls, ExpectedCalls(c.outcome));
+    EXPECT_EQ(o.calls, ExpectedCalls(c.outcome, c.prior, true));
     EXPECT_EQ(o.state, ExpectedState(c.outcome, c.prior));
     EXPECT_EQ(files.calls, OpenReadClose);
-    EXPECT_NO_THROW(IOCheck());
+    EXPECT_EQ(PendingAfterReadFlag(files), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Closes, FailingClose,
@@ -201,7 +200,7 @@ TEST_P(BrokenPipe, IsTheEndOfTheFile)
     EXPECT_TRUE(o.calls.empty());
     EXPECT_EQ(o.state, prior);
     EXPECT_EQ(files.calls, OpenReadClose);
-    EXPECT_EQ(PendingIOResult(), 0);
+    EXPECT_EQ(PendingAfterReadFlag(files), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Priors, BrokenPipe, ::testing::Values("on,on", "on,off", "off,on"),
@@ -242,7 +241,7 @@ TEST_P(IOCheckTakesThePendingResult, AfterUncheckedSteps)
     }
     EXPECT_EQ(raised, c.pending);
     IndicatorPair pair("on,on");
-    ExpectNothingCarriesOver(pair);
+    ExpectNothingCarriesOver(pair, files);
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, IOCheckTakesThePendingResult,
@@ -267,7 +266,8 @@ TEST_P(ErrorTable, CodeAndMessage)
     IndicatorPair pair("on,on");
     bool raised = false;
     try {
-        PollTick("Name.dat", pair.one, pair.zero, files);
+        // Both sides of a tick, here on one thread.
+        ApplyFlag(ReadFlag("Name.dat", files), pair.one, pair.zero);
     } catch (const Exception& error) {
         // Raised as an I/O error, caught where the base class is all that is known.
         raised = true;

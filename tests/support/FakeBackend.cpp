@@ -16,7 +16,14 @@
 void FakeWindowSystem::Reset()
 {
     *this = FakeWindowSystem {};
+    FakeWakes() = 0;
     textHeight = [](const TFont& font) { return MulDivRounded(std::abs(font.height), 13, 11); };
+}
+
+std::atomic<int>& FakeWakes()
+{
+    static std::atomic<int> wakes { 0 };
+    return wakes;
 }
 
 FakeWindowSystem& Fakes()
@@ -259,10 +266,19 @@ void FakeWakePeer::Deliver()
     m_events.Woken();
 }
 
+void FakeWakePeer::DropWakes()
+{
+    const std::lock_guard lock(m_mutex);
+    m_dropping = true;
+}
+
 void FakeWakePeer::Wake()
 {
+    ++FakeWakes();
     {
         const std::lock_guard lock(m_mutex);
+        if (m_dropping)
+            return;
         ++m_pending;
     }
     m_woken.notify_all();

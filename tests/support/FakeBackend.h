@@ -9,6 +9,7 @@
 #include "app/ApplicationShell.h"
 #include "components/Peers.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -49,6 +50,9 @@ struct FakeWindowSystem {
 };
 
 FakeWindowSystem& Fakes();
+// The wakes that fake wake peers were asked for since the last Reset(), from
+// whichever thread.
+std::atomic<int>& FakeWakes();
 
 class FakeFormPeer final : public FormPeer {
 public:
@@ -165,6 +169,8 @@ public:
     bool AwaitWake(std::chrono::milliseconds limit = std::chrono::seconds(10));
     // The event loop takes the wakes that came, merged into one Woken().
     void Deliver();
+    // From now on wakes are lost on the way, as when a full queue refuses them.
+    void DropWakes();
 
     void Wake() override;
 
@@ -173,6 +179,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_woken;
     int m_pending = 0;
+    bool m_dropping = false;
 };
 
 FakeFormPeer& FakePeerOf(const TForm& form);
