@@ -493,9 +493,12 @@ class FlagReads:
     the flag file that happen after its current content was put in place.
 
     The program opens the file read-only and closes it again on every tick,
-    which shows as an open followed by a close-without-write. A test that has
-    just written the file waits for one such read to know that a tick has seen
-    the new content: the tick sets the buttons before it closes the file."""
+    which shows as an open followed by a close-without-write. The read runs on
+    a worker thread, and what it found reaches the buttons a moment after the
+    close; but a tick applies what the last read found before it starts the
+    next one. So a test that has just written the file waits for one complete
+    read of it and the open of the next: from then on the buttons show what
+    the new content makes of them."""
 
     def __init__(self, directory):
         self._libc = ctypes.CDLL(None, use_errno=True)
@@ -510,6 +513,7 @@ class FlagReads:
         self.written_in_place = 0  # closes of Name.dat after opening it for writing
         self.other_names = set()  # other files created, written or moved here
         self.reads_of_current = 0  # complete reads since the content last changed
+        self.opens_of_current = 0  # opens for reading since the content last changed
         self.total_reads = 0
         self.writes_seen = 0  # changes of the flag file seen by inotify
         self._open_pending = 0
@@ -540,9 +544,11 @@ class FlagReads:
                 if mask & (_IN_MOVED_TO | _IN_MOVED_FROM | _IN_CREATE | _IN_DELETE | _IN_CLOSE_WRITE):
                     self.writes_seen += 1
                     self.reads_of_current = 0
+                    self.opens_of_current = 0
                     self._open_pending = 0
                 elif mask & _IN_OPEN:
                     self._open_pending += 1
+                    self.opens_of_current += 1
                 elif mask & _IN_CLOSE_NOWRITE:
                     if self._open_pending > 0:
                         self._open_pending -= 1
@@ -564,6 +570,17 @@ class FlagReads:
             self.drain()
             return self.reads_of_current >= count
         wait_until(done, timeout, "%d read(s) of the new flag file by the program" % count)
+
+    def wait_outcome_applied(self, timeout=TICK_DEADLINE, observe=None):
+        """Waits until the program has read the current content once and
+        begun the next read, by when the first one's outcome is applied,
+        calling observe() on every poll meanwhile."""
+        def done():
+            if observe is not None:
+                observe()
+            self.drain()
+            return self.reads_of_current >= 1 and self.opens_of_current >= 2
+        wait_until(done, timeout, "a read of the new flag file by the program, and the open of the next")
 
 
 # --------------------------------------------------------------- the program ---
@@ -621,7 +638,8 @@ class Flagwatch:
     def write_flag(self, data, wait_read=True, observe=None):
         """Puts `data` in place as the flag file in one step (a rename), so
         that no tick can see it half written, and by default waits until the
-        program has read it once, calling observe() on every poll meanwhile."""
+        buttons show what the program read of it, calling observe() on every
+        poll meanwhile."""
         writes_before = self._writes_seen()
         tmp = os.path.join(self._scratch, "flag.tmp")
         with open(tmp, "wb") as f:
@@ -631,7 +649,7 @@ class Flagwatch:
         os.replace(tmp, self.flag_path())
         self.reads.wait_for_change_seen(writes_before)
         if wait_read:
-            self.reads.wait_reads_of_current(1, observe=observe)
+            self.reads.wait_outcome_applied(observe=observe)
 
     def remove_flag(self):
         writes_before = self._writes_seen()

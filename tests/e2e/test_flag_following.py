@@ -2,8 +2,9 @@
 
 Each step writes the flag file (in one rename, so that no tick sees it half
 written) and waits, through inotify, until the program has opened and closed
-the new file once: the tick sets the buttons before it closes the file, so
-from then on the accessibility tree must show the outcome. Throughout, the
+the new file once and opened it again: a tick applies what the last read
+found before it starts the next read, so from then on the accessibility tree
+must show the outcome. Throughout, the
 buttons are watched for the states that must never show: both disabled, and,
 once a tick has read "1" or "0", both enabled again."""
 
@@ -79,7 +80,7 @@ class FlagFollowingTest(h.FlagwatchTestCase):
         for fw, content, expected in runs:
             with self.subTest(content=content):
                 fw.main_window()
-                fw.reads.wait_reads_of_current(1, timeout=h.START_DEADLINE)
+                fw.reads.wait_outcome_applied(timeout=h.START_DEADLINE)
                 self.assertEqual(fw.enabled(), expected)
                 # The file is only read, never written.
                 with open(fw.flag_path(), "rb") as f:

@@ -28,8 +28,10 @@ STALLED_STEPS = ("open", "read")
 
 # A tick comes once a second; a stalled step is met by the next one.
 STALL_MET_DEADLINE = 3.0
-# A stall is reported by the first tick that finds the read waiting for 2 s.
+# A stall is reported by the first tick that finds a step waiting for 1.75 s,
+# the second after the read began, and never by an earlier one.
 REPORT_DEADLINE = 5.0
+REPORT_EARLIEST = 1.75
 # Long enough for several ticks to find the read still waiting.
 LONG_STALL = 6.0
 CLOSE_DEADLINE = 1.0
@@ -127,6 +129,8 @@ class ShareStallTest(h.FlagwatchTestCase):
                              % (STALL_REPORT, TITLE, [fw.describe_alert(a) for a in fw.alerts()]))
                 self.assertLessEqual(time.monotonic() - began, REPORT_DEADLINE,
                                      "seconds from the stall to its report")
+                self.assertGreaterEqual(time.monotonic() - share.counters()["stall_met_ms"] / 1000, REPORT_EARLIEST,
+                                        "seconds from the read that met the stall to its report")
 
                 # Tick after tick finds the step still waiting; none of them
                 # starts another open.

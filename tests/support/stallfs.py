@@ -15,10 +15,15 @@ Commands:
     release       what waits goes on, and new requests answer again
     flag BYTES    Name.dat holds BYTES from now on (also during a stall);
                   spaces at their ends are dropped
+    delay MS      every open and every read of Name.dat takes MS
+                  milliseconds from now on, as on a slow share that still
+                  answers (0: none)
 
 Counters: mode (open, read or none), opens and reads (of Name.dat, ever),
 opens_waiting and reads_waiting (now), most_opens_waiting and
-most_reads_waiting (the most at once since the last "stall").
+most_reads_waiting (the most at once since the last "stall"),
+stall_met_ms (when a request last began to wait in a stall, in ms of the
+system's monotonic clock, which time.monotonic() reads too).
 
 Only requests of Name.dat wait: the control file answers throughout, so a
 test on Linux and a Win32 test program under Wine (through drive Z:) drive
@@ -76,6 +81,8 @@ class _Share:
         self.reads_waiting = 0
         self.most_opens_waiting = 0
         self.most_reads_waiting = 0
+        self.stall_met_ms = 0
+        self.delay_ms = 0
 
     def command(self, line):
         verb, _, rest = line.partition(" ")
@@ -90,6 +97,8 @@ class _Share:
                 self.cond.notify_all()
             elif verb == "flag":
                 self.flag = rest.encode("latin-1")
+            elif verb == "delay" and rest.isdigit():
+                self.delay_ms = int(rest)
             else:
                 raise OSError(errno.EINVAL, "unknown command %r" % line)
 
@@ -97,7 +106,7 @@ class _Share:
         with self.cond:
             return "".join("%s %s\n" % (name, getattr(self, name)) for name in (
                 "mode", "opens", "reads", "opens_waiting", "reads_waiting", "most_opens_waiting",
-                "most_reads_waiting")).encode()
+                "most_reads_waiting", "stall_met_ms")).encode()
 
     def wait_if_stalled(self, step, interrupted=lambda: False):
         """Counts an open or a read of Name.dat and holds it while that step
@@ -105,8 +114,17 @@ class _Share:
         has been killed: then it fails with EINTR."""
         with self.cond:
             setattr(self, step + "s", getattr(self, step + "s") + 1)
+            if self.delay_ms and not self.closing:
+                # A slow share: the answer comes, late. Released early only
+                # when the file system goes, or the process that asked.
+                answer_at = time.monotonic() + self.delay_ms / 1000
+                while not self.closing and time.monotonic() < answer_at:
+                    self.cond.wait(min(0.05, max(0.0, answer_at - time.monotonic())))
+                    if interrupted():
+                        raise OSError(errno.EINTR, "interrupted")
             if self.mode != step or self.closing:
                 return
+            self.stall_met_ms = int(time.monotonic() * 1000)
             waiting = step + "s_waiting"
             most = "most_" + waiting
             setattr(self, waiting, getattr(self, waiting) + 1)
@@ -303,6 +321,9 @@ class StallFS:
 
     def set_flag(self, content):
         self.command("flag " + content.decode("latin-1"))
+
+    def delay(self, seconds):
+        self.command("delay %d" % round(seconds * 1000))
 
     def counters(self):
         """The counters as a dict, numbers as ints."""

@@ -20,8 +20,12 @@ namespace fs = std::filesystem;
 
 // A tick comes once a second; a stalled step is met by the next one.
 constexpr auto StallMetLimit = 3s;
-// A stall is reported by the first tick that finds the read waiting for 2 s.
+// A stall is reported by the first tick that finds a step waiting for 1.75 s,
+// the second after the read began, and not before: a tick before that finds
+// it waiting for a second or less. The step is seen waiting here a moment
+// after it began.
 constexpr auto ReportLimit = 5s;
+constexpr auto ReportEarliest = 1650ms;
 // Long enough for several ticks to find the read still waiting.
 constexpr auto LongStall = 6s;
 constexpr auto CloseLimit = 1s;
@@ -210,6 +214,7 @@ TEST_P(ShareStall, IsReportedWhileTheWindowAnswers)
 
     const auto began = std::chrono::steady_clock::now();
     const auto before = Stall(step);
+    const auto met = std::chrono::steady_clock::now();
 
     std::string text;
     EXPECT_TRUE(Answers(one, text)) << "the button does not answer during the stall";
@@ -221,6 +226,9 @@ TEST_P(ShareStall, IsReportedWhileTheWindowAnswers)
     EXPECT_TRUE(WaitFor([&] { return StallReportStands(fw); }, std::max(left, 0ms)))
         << "no report \"" << StallReport << "\" captioned \"" << Title << "\" within 5 s of the stall; reports:"
         << DescribeReports(fw);
+    const auto reported = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - met);
+    EXPECT_GE(reported, ReportEarliest) << "the stall was reported " << reported.count()
+                                        << " ms after a read was seen waiting in it";
 
     // Tick after tick finds the step still waiting; none of them starts
     // another open.
