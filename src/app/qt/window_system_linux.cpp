@@ -41,7 +41,7 @@ std::string WaylandSocketPath()
     const char* display = std::getenv("WAYLAND_DISPLAY");
     if (display && !*display)
         return {};
-    const std::string name = display ? display : "wayland-0";
+    std::string name = display ? display : "wayland-0";
     if (name.front() == '/')
         return name;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
