@@ -1,4 +1,7 @@
-"""A start-up that fails: the window system refuses the poll timer.
+"""Start-ups that fail.
+
+Without a display that Qt would speak to, flagwatch says so in one line on
+standard error and ends with exit code 1, where Qt would abort.
 
 flagwatch-refused-timer is flagwatch built against a window system that has
 no timers to give. Building the main window then fails, so the main window
@@ -8,10 +11,13 @@ raised in, and after OK the program ends with exit code 1."""
 import functools
 import os
 import re
+import select
 import shutil
+import socket
 import struct
 import subprocess
 import tempfile
+import threading
 import unittest
 
 import fwharness as h
@@ -37,7 +43,50 @@ def executable_ranges(path):
     return ranges
 
 
+class AcceptingSocket:
+    """A Unix socket at `path` that accepts every connection and keeps it
+    open, saying nothing, until closed."""
+
+    def __init__(self, path):
+        self._listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self._listener.bind(path)
+        self._listener.listen(16)
+        self._accepted = []
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._accept, daemon=True)
+        self._thread.start()
+
+    def _accept(self):
+        while not self._stop.is_set():
+            ready, _, _ = select.select([self._listener], [], [], 0.1)
+            if ready:
+                self._accepted.append(self._listener.accept()[0])
+
+    def close(self):
+        self._stop.set()
+        self._thread.join()
+        for connection in self._accepted:
+            connection.close()
+        self._listener.close()
+
+
 class StartupFailureTest(h.FlagwatchTestCase):
+
+    def assert_no_display(self, names, runtime):
+        """flagwatch, started with `names` in its environment instead of the
+        session's and XDG_RUNTIME_DIR at `runtime`, says in one line that no
+        display could be reached and ends with 1 (not a signal: no abort, no
+        core dump)."""
+        environment = {k: v for k, v in os.environ.items()
+                       if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE")}
+        environment.update(names, XDG_RUNTIME_DIR=runtime)
+        fw = self.start(wait_main=False, launch=functools.partial(subprocess.Popen, env=environment))
+        self.assertEqual(fw.wait_exit(h.START_DEADLINE), 1, "exit code (a negative one: a signal)")
+        out, err = fw.output()
+        self.assertEqual(out, b"")
+        lines = err.decode(errors="replace").splitlines()
+        self.assertEqual(len(lines), 1, "one line on standard error: %r" % err)
+        self.assertIn("no display could be reached", lines[0])
 
     def test_without_any_display_says_so_and_ends_with_1(self):
         # As in a terminal over ssh without forwarding: no X server and no
@@ -53,16 +102,31 @@ class StartupFailureTest(h.FlagwatchTestCase):
         ]
         for names in cases:
             with self.subTest(environment=names):
-                environment = {k: v for k, v in os.environ.items()
-                               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE")}
-                environment.update(names, XDG_RUNTIME_DIR=runtime)
-                fw = self.start(wait_main=False, launch=functools.partial(subprocess.Popen, env=environment))
-                self.assertEqual(fw.wait_exit(h.START_DEADLINE), 1, "exit code (a negative one: a signal)")
-                out, err = fw.output()
-                self.assertEqual(out, b"")
-                lines = err.decode(errors="replace").splitlines()
-                self.assertEqual(len(lines), 1, "one line on standard error: %r" % err)
-                self.assertIn("no display could be reached", lines[0])
+                self.assert_no_display(names, runtime)
+
+    def test_a_compositor_that_nothing_names_is_no_display(self):
+        # Over ssh to a machine where the same user has a Wayland desktop
+        # open: its compositor answers at wayland-0 in the runtime directory,
+        # but neither WAYLAND_DISPLAY nor XDG_SESSION_TYPE=wayland says that
+        # this is a Wayland session, so Qt tries X11 alone. Here the
+        # compositor is a plain socket that accepts and never speaks.
+        runtime = tempfile.mkdtemp(prefix="fw-runtime-")
+        self.addCleanup(shutil.rmtree, runtime, True)
+        compositor = AcceptingSocket(os.path.join(runtime, "wayland-0"))
+        self.addCleanup(compositor.close)
+        cases = [
+            # what the environment names
+            {},
+            {"XDG_SESSION_TYPE": "tty"},
+            # X11 forwarding that no longer answers: still no Wayland session.
+            {"DISPLAY": ":97", "XDG_SESSION_TYPE": "tty"},
+            # Set but empty, WAYLAND_DISPLAY makes Qt try Wayland, at the
+            # runtime directory itself rather than at wayland-0.
+            {"WAYLAND_DISPLAY": "", "XDG_SESSION_TYPE": "tty"},
+        ]
+        for names in cases:
+            with self.subTest(environment=names):
+                self.assert_no_display(names, runtime)
 
     def test_refused_timer_ends_with_the_last_chance_report(self):
         cases = [

@@ -7,13 +7,16 @@
 // reached, Xwayland in a Wayland session included, and for Wayland itself only
 // where none can. X11 lets the main window keep its place, its outer size, its
 // window class and the system's own title bar. A user's own choice of platform
-// (QT_QPA_PLATFORM) stands.
+// (QT_QPA_PLATFORM) stands, and Wayland is never added where the toolkit by
+// its own choice would not try it: outside a Wayland session (neither
+// WAYLAND_DISPLAY nor XDG_SESSION_TYPE=wayland) it tries X11 alone.
 void PreferX11WhereReachable();
 
 // Whether a window system answers that the toolkit would speak to, before
-// it starts: an X server at DISPLAY, or a Wayland compositor at its socket.
-// A platform of the toolkit's other than those two, chosen by the user, is
-// the toolkit's own to find.
+// it starts: of the platforms that it would try in turn, an X server at
+// DISPLAY, or a Wayland compositor at its socket. A platform of the
+// toolkit's other than those two, chosen by the user, is the toolkit's own
+// to find.
 bool DisplayReachable();
 
 // Once the toolkit has connected: when the display goes away under the

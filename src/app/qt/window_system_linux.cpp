@@ -1,6 +1,7 @@
 #include "app/qt/WindowSystem.h"
 
 #include <QGuiApplication>
+#include <QStringList>
 #include <xcb/xcb.h>
 
 #include <cstddef>
@@ -33,15 +34,37 @@ DisplayWatch& Watch()
 }
 
 // Where a Wayland client connects to its compositor, as the client library
-// finds it.
+// finds it; empty where it finds none. WAYLAND_DISPLAY set but empty names
+// the runtime directory itself, where no compositor listens.
 std::string WaylandSocketPath()
 {
     const char* display = std::getenv("WAYLAND_DISPLAY");
-    std::string name = display && *display ? display : "wayland-0";
+    if (display && !*display)
+        return {};
+    std::string name = display ? display : "wayland-0";
     if (name.front() == '/')
         return name;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     return runtime && *runtime ? std::string(runtime) + '/' + name : std::string();
+}
+
+// The platforms that the toolkit tries in turn, each with its arguments: those
+// that QT_QPA_PLATFORM names, or else the toolkit's own choice. That choice
+// (Qt 6.4; the later versions' code comes to the same list) puts Wayland first
+// where the environment says that this is a Wayland session: WAYLAND_DISPLAY
+// is set, even to nothing, or XDG_SESSION_TYPE is "wayland" exactly.
+// Otherwise it is X11 alone: DISPLAY and the desktop (XDG_CURRENT_DESKTOP)
+// change nothing, and a compositor that answers at wayland-0 when nothing
+// names it, as over ssh to a machine with a Wayland desktop open, is never
+// tried.
+QStringList ToolkitPlatforms()
+{
+    const QString chosen = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (!chosen.isEmpty())
+        return chosen.split(u';', Qt::SkipEmptyParts);
+    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland")
+        return { QStringLiteral("wayland"), QStringLiteral("xcb") };
+    return { QStringLiteral("xcb") };
 }
 
 // The toolkit does not hand out its connection, so it is found among the
@@ -117,17 +140,18 @@ void PreferX11WhereReachable()
 {
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qEnvironmentVariableIsEmpty("DISPLAY"))
         return;
-    // The toolkit tries them in turn: X11 if the display answers, else Wayland.
-    qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+    // Where the toolkit would try Wayland first, it is asked for X11 first:
+    // X11 if the display answers, else Wayland. Where it would try X11 alone,
+    // that stays its choice.
+    if (ToolkitPlatforms().contains(u"wayland"))
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
 }
 
 bool DisplayReachable()
 {
-    const QString platforms = qEnvironmentVariable("QT_QPA_PLATFORM");
-    if (platforms.isEmpty())
-        return XServerAnswers() || CompositorAnswers();
-    // The toolkit tries the platforms named in turn.
-    for (const QString& platform : platforms.split(u';', Qt::SkipEmptyParts)) {
+    // The toolkit tries the platforms in turn, and aborts the program when
+    // none of them starts.
+    for (const QString& platform : ToolkitPlatforms()) {
         const QString name = platform.section(u':', 0, 0);
         if (name == u"xcb" ? XServerAnswers() : name.startsWith(u"wayland") ? CompositorAnswers() : true)
             return true;
