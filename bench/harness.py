@@ -651,7 +651,7 @@ def cmd_table(outdir):
     mi = load(outdir, "micro.json")
     if mi:
         ns = mi["ns_per_tick"]
-        row("microbenchmark: ns per tick (PollTick, valid file)", {"flagwatch": fmt(statistics.median(ns), 0)},
+        row("microbenchmark: ns per tick (a read on the worker and back, valid file)", {"flagwatch": fmt(statistics.median(ns), 0)},
             how=f"today's only; median of {len(ns)} batches, range {fmt(min(ns), 0)}–{fmt(max(ns), 0)}")
         calls = ", ".join(f"{k} {v:g}" for k, v in sorted(mi["calls"].items()))
         row("microbenchmark: syscalls per tick", {"flagwatch": fmt(mi["syscalls_per_tick"], 2)}, how=calls)
