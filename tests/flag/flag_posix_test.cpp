@@ -585,4 +585,32 @@ INSTANTIATE_TEST_SUITE_P(Pipes, NamedPipe,
                                            PipeCase { "writer_that_sent_1", true, "1", '1' }),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The end of the session comes as a signal, and the main thread takes it;
+// should it land on the worker's thread, which may wait in the file system
+// for good, it would never be taken. So the worker blocks the process's
+// signals itself, whatever the thread that made it had blocked.
+TEST(Worker, KeepsTheProcessSignalsOffItsThread)
+{
+    sigset_t none;
+    sigset_t before;
+    sigemptyset(&none);
+    ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, &none, &before), 0);
+    sigset_t onWorker;
+    sigemptyset(&onWorker);
+    {
+        TComponent owner(nullptr);
+        TWorker& worker = owner.CreateComponent<TWorker>();
+        ASSERT_TRUE(worker.Start([&onWorker] {
+            ::pthread_sigmask(SIG_BLOCK, nullptr, &onWorker);
+            return TWorker::Reply();
+        }));
+        while (worker.Running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    for (const int signal : { SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGCHLD })
+        EXPECT_EQ(sigismember(&onWorker, signal), 1) << "signal " << signal << " may land on the worker";
+    EXPECT_EQ(sigismember(&onWorker, SIGSEGV), 0) << "a fault of the worker's own must reach it";
+}
+
 }
