@@ -8,7 +8,7 @@ pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 # program file and where code lies in it, and no start show state.
 add_library(fw_os_posix OBJECT
   src/flag/flag_files_posix.cpp
-  src/components/worker_thread_posix.cpp
+  src/components/posix/worker_thread_posix.cpp
   src/app/posix/code_location_posix.cpp
   src/app/posix/program_file_posix.cpp)
 target_link_libraries(fw_os_posix PUBLIC fw_core ${CMAKE_DL_LIBS})

@@ -7,7 +7,7 @@ enable_language(RC)
 # and where code lies in it.
 add_library(fw_os_win32 OBJECT
   src/flag/flag_files_win32.cpp
-  src/components/worker_thread_win32.cpp
+  src/components/win32/worker_thread_win32.cpp
   src/app/win32/code_location_win32.cpp
   src/app/win32/program_file_win32.cpp)
 target_link_libraries(fw_os_win32 PUBLIC fw_core)
