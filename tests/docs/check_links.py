@@ -143,7 +143,7 @@ def main():
     for finding in findings:
         print(finding)
     if findings:
-        print(f"{len(findings)} broken links or file names", file=sys.stderr)
+        print(f"{len(findings)} broken links or file names")
         return 1
     print("every relative link and file name points at something that exists")
     return 0
