@@ -14,14 +14,12 @@ add_library(fw_os_posix OBJECT
 target_link_libraries(fw_os_posix PUBLIC fw_core ${CMAKE_DL_LIBS})
 
 # The Qt backend: the peers of the components, the application shell, and
-# the form descriptions as Qt resources.
+# the form descriptions as Qt resources. Every peer is a Qt*Peer.cpp, so the
+# peer of a new kind of component needs no line here.
+file(GLOB FLAGWATCH_QT_PEER_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/components/qt/Qt*Peer.cpp)
 add_library(fw_qt OBJECT
+  ${FLAGWATCH_QT_PEER_SOURCES}
   src/components/qt/DialogKeys.cpp
-  src/components/qt/QtButtonPeer.cpp
-  src/components/qt/QtControlPeer.cpp
-  src/components/qt/QtFormPeer.cpp
-  src/components/qt/QtTimerPeer.cpp
-  src/components/qt/QtWakePeer.cpp
   src/components/qt/form_resource_qt.cpp
   src/components/qt/native_window_x11.cpp
   src/app/qt/QtApplicationShell.cpp

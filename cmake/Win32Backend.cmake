@@ -13,14 +13,12 @@ add_library(fw_os_win32 OBJECT
 target_link_libraries(fw_os_win32 PUBLIC fw_core)
 
 # The Win32 backend: the peers of the components, the application shell and
-# the message loop, form descriptions as resources.
+# the message loop, form descriptions as resources. Every peer is a
+# Win32*Peer.cpp, so the peer of a new kind of component needs no line here.
+file(GLOB FLAGWATCH_WIN32_PEER_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/components/win32/Win32*Peer.cpp)
 add_library(fw_win32 OBJECT
+  ${FLAGWATCH_WIN32_PEER_SOURCES}
   src/components/win32/DialogKeys.cpp
-  src/components/win32/Win32ButtonPeer.cpp
-  src/components/win32/Win32ControlPeer.cpp
-  src/components/win32/Win32FormPeer.cpp
-  src/components/win32/Win32TimerPeer.cpp
-  src/components/win32/Win32WakePeer.cpp
   src/components/win32/WindowClass.cpp
   src/components/win32/form_resource_win32.cpp
   src/app/win32/Win32ApplicationShell.cpp

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The Linux build under the sanitizers (see the README's Tests section):
+# The Linux build under the sanitizers (see docs/testing.md):
 #
 #  build-asan/  AddressSanitizer and UndefinedBehaviorSanitizer: the core,
 #               flag and Qt tests, and the e2e tests of flagwatch itself on

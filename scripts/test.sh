@@ -10,7 +10,7 @@ source "$here/scripts/process-mark.sh"
 "$here/scripts/deps.sh" --test
 
 # Every build here treats a compiler warning as an error.
-FLAGWATCH_WERROR=ON "$here/scripts/build.sh" "$here/build" >/dev/null
+FLAGWATCH_TESTS=ON FLAGWATCH_WERROR=ON "$here/scripts/build.sh" "$here/build" >/dev/null
 # The presets are read from the folder that CMake is started in.
 (cd "$here" && cmake --preset windows -DFLAGWATCH_WERROR=ON >/dev/null \
   && cmake --build --preset windows -j "$(nproc)" >/dev/null)

@@ -135,8 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
               { "object": "Button1", "class": "TButton", "properties": { "Colour": "red" } } ] })",
                              "EReadError", "Error reading Button1.Colour: Property Colour does not exist" },
         DescriptionFailure { "unknown_class", R"({ "object": "Form2", "components": [
-              { "object": "Button1", "class": "TButton" }, { "object": "Label1", "class": "TLabel" } ] })",
-                             "EReadError", "Class TLabel not found" },
+              { "object": "Button1", "class": "TButton" }, { "object": "Thing1", "class": "TNoSuchClass" } ] })",
+                             "EReadError", "Class TNoSuchClass not found" },
         DescriptionFailure { "forms_own_property", R"({ "object": "Form2", "properties": { "Font": { "Height": "large" } } })",
                              "EReadError", "Error reading Form2.Font.Height: Invalid property value" },
         DescriptionFailure { "unknown_font_style", R"({ "object": "Form2", "properties": { "Font": { "Style": ["fsWide"] } } })",

@@ -416,7 +416,7 @@ TEST_P(SystemError, IsReportedUnderItsCode)
     EXPECT_EQ(o.state, "on,off");
 }
 
-// Each row is one line of the README's table of Linux errors, met for real.
+// Each row is one line of the table of Linux errors in docs/linux.md, met for real.
 INSTANTIATE_TEST_SUITE_P(
     Errors, SystemError,
     ::testing::Values(SystemErrorCase { "loop_of_symbolic_links", Trap::LinkToItself, 1921, "I/O error 1921" },
