@@ -485,10 +485,11 @@ TEST_P(Ending, EndsWithExitCodeZero)
     }
     EXPECT_EQ(fw.WaitExit(c.reports ? CloseLimit : 10s), std::optional<DWORD>(0))
         << "on the first try, " << c.reports << " report(s) standing; " << fw.State();
-    std::printf("timing: %s: %lld ms from the close to the end\n", c.name,
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                           std::chrono::steady_clock::now() - closed)
-                                           .count()));
+    if (c.reports)
+        std::printf("timing: %s: %lld ms from the close to the end\n", c.name,
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - closed)
+                                               .count()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, Ending,
