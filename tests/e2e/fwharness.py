@@ -326,6 +326,13 @@ def close_box_center(window):
     return outer_right - 11, outer_top + top // 2
 
 
+def close_window(window):
+    """Asks the window manager to close `window`, as a task bar's or a dock's
+    Close does (_NET_CLOSE_WINDOW); the window manager asks the program in
+    turn, as for its own close box."""
+    run("wmctrl", "-i", "-c", hex(window))
+
+
 def screenshot(path):
     subprocess.run(["import", "-window", "root", path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 

@@ -8,11 +8,18 @@ once; a failure while three stand is not shown at all. Reports are answered
 newest first, each OK bringing back the one below as the active window."""
 
 import signal
+import sys
+import time
 import unittest
 
 import fwharness as h
 
 MISSING = "File not found."
+# A person acts about once a second.
+USER_PACE = 1.0
+# The close ends the program at once; the deadline leaves room for a
+# loaded machine.
+CLOSE_DEADLINE = 1.0
 
 
 class FailureReportTest(h.FlagwatchTestCase):
@@ -164,6 +171,54 @@ class FailureReportTest(h.FlagwatchTestCase):
 
         fw.send_signal(signal.SIGHUP)
         self.assertEndsWith(fw, 0)
+
+    def test_the_users_close_ends_it_while_reports_keep_coming(self):
+        # Started where there is no Name.dat, as a desktop entry starts it in
+        # a fresh home folder: a report every second, up to three. A person
+        # acts about once a second; the close that they make first ends the
+        # program at once, with 0, its reports with it.
+        def ok_on_the_newest(fw):
+            h.click_at(*center(fw.ok_button_of(fw.active_alert())))
+
+        def close_box(fw):
+            h.click_at(*h.close_box_center(fw.main_window()))
+
+        def task_bar_close_main_first(fw):
+            # A task bar's Close closes every window of the program, in an
+            # order of its own.
+            windows = [fw.main_window()] + fw.report_windows()
+            for window in windows:
+                h.close_window(window)
+
+        def task_bar_close_reports_first(fw):
+            for window in fw.report_windows()[::-1] + [fw.main_window()]:
+                h.close_window(window)
+
+        cases = [
+            # what the person does, one action a second; the last is the close
+            ("the main window's close box", [close_box]),
+            ("OK on the newest report, then the close box", [ok_on_the_newest, close_box]),
+            ("a task bar's Close, the main window first", [task_bar_close_main_first]),
+            ("a task bar's Close, the reports first", [task_bar_close_reports_first]),
+        ]
+        for how, actions in cases:
+            with self.subTest(how):
+                fw = self.start(flag=None)
+                h.wait_until(lambda: fw.alert_count() >= 3, 3 * h.TICK_DEADLINE, "three standing reports")
+                for action in actions:
+                    time.sleep(USER_PACE)
+                    h.wait_until(fw.active_alert, 5, "the newest report to be active")
+                    closed = time.monotonic()
+                    action(fw)
+                self.assertEqual(fw.wait_exit(CLOSE_DEADLINE), 0, "exit code after %s" % how)
+                log_timing("%s: %.3f s from the close to the end" % (how, time.monotonic() - closed))
+                h.wait_until(lambda: h.search_windows(pid=fw.pid) == [], 5, "the program's windows to go")
+                h.move_mouse_away()
+                fw.cleanup()
+
+
+def log_timing(line):
+    sys.stderr.write("timing: %s\n" % line)
 
 
 def newest_if_active(fw, order):

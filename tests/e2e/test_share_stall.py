@@ -35,6 +35,8 @@ REPORT_EARLIEST = 1.75
 # Long enough for several ticks to find the read still waiting.
 LONG_STALL = 6.0
 CLOSE_DEADLINE = 1.0
+# A person acts about once a second.
+USER_PACE = 1.0
 # Two ticks, and a moment for the screen reader to hear of the change.
 FOLLOW_DEADLINE = 2.5
 # A screen reader that waits longer takes the program for hung.
@@ -170,13 +172,33 @@ class ShareStallTest(h.FlagwatchTestCase):
             for how, close in cases:
                 with contextlib.ExitStack() as stack, self.subTest(how, stalled=step):
                     share, fw = self.start_on_share(stack, b"1")
-                    # Closed before the stall is reported: a report is modal,
-                    # and the main window takes no close while one stands.
+                    # Closed before the stall is reported.
                     self.stall(share, step)
                     close(fw)
                     self.assertEqual(fw.wait_exit(CLOSE_DEADLINE), 0, "exit code after %s during a stall" % how)
                     h.wait_until(lambda: h.search_windows(pid=fw.pid) == [], 5, "the program's windows to go")
                     h.move_mouse_away()
+
+    def test_the_users_close_ends_it_while_the_stall_is_reported(self):
+        # The share stopped answering, and a report of it comes every second,
+        # up to three. The person, acting about once a second, closes the
+        # main window with its close box: that first close ends the program.
+        for step in STALLED_STEPS:
+            with contextlib.ExitStack() as stack, self.subTest(stalled=step):
+                share, fw = self.start_on_share(stack, b"1")
+                began, _before = self.stall(share, step)
+                h.wait_until(lambda: len(self.stall_reports(fw)) >= 3, REPORT_DEADLINE + 2 * h.TICK_DEADLINE,
+                             lambda: "three reports %r (reports standing: %r)"
+                             % (STALL_REPORT, [fw.describe_alert(a) for a in fw.alerts()]))
+                time.sleep(USER_PACE)
+                closed = time.monotonic()
+                close_box(fw)
+                self.assertEqual(fw.wait_exit(CLOSE_DEADLINE), 0, "exit code after the close box, three reports "
+                                 "of the stall standing")
+                sys.stderr.write("timing: stalled %s, three reports %.1f s into the stall: %.3f s from the close "
+                                 "to the end\n" % (step, closed - began - USER_PACE, time.monotonic() - closed))
+                h.wait_until(lambda: h.search_windows(pid=fw.pid) == [], 5, "the program's windows to go")
+                h.move_mouse_away()
 
 
 if __name__ == "__main__":

@@ -7,12 +7,17 @@ Runs inside scripts/wayland-session.sh (GNOME's mutter by default)."""
 
 import os
 import signal
+import sys
+import time
 import unittest
 
 import fwharness as h
 import waylandharness as wh
 
 OUTER = (h.FRAME_LEFT, h.FRAME_TOP, h.FRAME_WIDTH, h.FRAME_HEIGHT)
+# A person acts about once a second.
+USER_PACE = 1.0
+CLOSE_DEADLINE = 1.0
 
 
 class XwaylandSessionTest(wh.SessionChecks, h.FlagwatchTestCase):
@@ -50,6 +55,20 @@ class XwaylandSessionTest(wh.SessionChecks, h.FlagwatchTestCase):
         # The compositor's close, as its close box and its Alt+F4 ask for it.
         h.run("wmctrl", "-i", "-c", hex(fw.main_window()))
         self.assertEndsWith(fw, 0)
+
+    def test_the_compositors_close_ends_it_while_reports_keep_coming(self):
+        # No Name.dat where it starts: a report every second, up to three.
+        # A person, acting about once a second, closes the main window; the
+        # compositor asks the program as for its close box and its Alt+F4.
+        fw = self.start(flag=None)
+        h.wait_until(lambda: fw.alert_count() >= 3, 3 * h.TICK_DEADLINE, "three standing reports")
+        time.sleep(USER_PACE)
+        closed = time.monotonic()
+        h.close_window(fw.main_window())
+        self.assertEqual(fw.wait_exit(CLOSE_DEADLINE), 0, "exit code after the compositor's close, three reports "
+                         "standing")
+        sys.stderr.write("timing: Xwayland, three reports: %.3f s from the close to the end\n"
+                         % (time.monotonic() - closed))
 
     def test_the_users_own_choice_of_platform_stands(self):
         log = wh.CompositorLog()

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <thread>
 
@@ -29,6 +30,8 @@ constexpr auto ReportEarliest = 1650ms;
 // Long enough for several ticks to find the read still waiting.
 constexpr auto LongStall = 6s;
 constexpr auto CloseLimit = 1s;
+// A person acts about once a second.
+constexpr auto UserPace = 1s;
 // Two ticks.
 constexpr auto FollowLimit = 2s;
 // What Windows itself gives a program that does not answer a message.
@@ -272,6 +275,36 @@ TEST_P(ShareStall, TheWindowClosesDuringIt)
             ::PostMessageA(fw.ApplicationWindow(), WM_SYSCOMMAND, SC_CLOSE, 0);
         EXPECT_EQ(fw.WaitExit(CloseLimit), std::optional<DWORD>(0)) << fw.State();
     }
+}
+
+// The share stopped answering, and a report of it comes every second, up to
+// three. The person, acting about once a second, closes flagwatch from its
+// task-bar entry: that first Close ends it.
+TEST_P(ShareStall, TheTaskBarEntrysCloseEndsItWhileTheStallIsReported)
+{
+    const std::string step = GetParam();
+    Flagwatch fw({ .flag = std::nullopt, .directory = m_share.Path() });
+    ReleaseAtEnd release(m_share);
+    ASSERT_NE(fw.MainWindow(), nullptr) << fw.State();
+    ASSERT_TRUE(WaitFor([&] { return Enabled(fw.Button("1")); }, 5s));
+    const auto began = std::chrono::steady_clock::now();
+    Stall(step);
+    const auto stallReports = [&] {
+        std::size_t count = 0;
+        for (HWND report : fw.Reports())
+            count += Flagwatch::ReportText(report) == StallReport;
+        return count;
+    };
+    ASSERT_TRUE(WaitFor([&] { return stallReports() >= 3; }, ReportLimit + 2 * FollowLimit))
+        << "reports:" << DescribeReports(fw);
+    std::this_thread::sleep_for(UserPace);
+    const auto closed = std::chrono::steady_clock::now();
+    // As the shell posts the entry's Close.
+    ::PostMessageA(fw.ApplicationWindow(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(fw.WaitExit(CloseLimit), std::optional<DWORD>(0)) << fw.State();
+    const auto ms = [](auto d) { return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()); };
+    std::printf("timing: stalled %s, three reports %lld ms into the stall: %lld ms from the close to the end\n",
+                step.c_str(), ms(closed - began - UserPace), ms(std::chrono::steady_clock::now() - closed));
 }
 
 // Only the read is stalled here. Under Wine, the Wine server opens files for

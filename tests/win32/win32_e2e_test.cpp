@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ostream>
 #include <regex>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -427,7 +429,13 @@ INSTANTIATE_TEST_SUITE_P(Names, Titles,
                                            TitleCase { "non_ASCII", "\xC4RGER.EXE", "\xC4rger" }),
                          [](const auto& info) { return std::string(info.param.name); });
 
-enum class End { CloseMainWindow, CloseTaskBarEntry, EndSession, CancelledEndSessionThenClose };
+enum class End { CloseMainWindow, CloseTaskBarEntry, CloseTaskBarWindow, EndSession, CancelledEndSessionThenClose };
+
+// A person acts about once a second.
+constexpr auto UserPace = 1s;
+// The close ends the program at once; the limit leaves room for a loaded
+// machine.
+constexpr auto CloseLimit = 1s;
 
 struct EndCase {
     const char* name;
@@ -447,13 +455,21 @@ TEST_P(Ending, EndsWithExitCodeZero)
         ASSERT_TRUE(WaitFor([&] { return fw.Reports().size() == std::size_t(c.reports); }, c.reports * TickLimit));
     else
         ASSERT_TRUE(WaitFor([&] { return !Enabled(fw.Button("0")); }, TickLimit));
+    // The person takes a moment to act, while reports keep coming.
+    if (c.reports)
+        ::Sleep(static_cast<DWORD>(std::chrono::milliseconds(UserPace).count()));
 
+    const auto closed = std::chrono::steady_clock::now();
     switch (c.how) {
     case End::CloseMainWindow:
         ::PostMessageA(main, WM_CLOSE, 0, 0);
         break;
     case End::CloseTaskBarEntry:
+        // As the shell posts the entry's Close.
         ::PostMessageA(fw.ApplicationWindow(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+    case End::CloseTaskBarWindow:
+        ::PostMessageA(fw.ApplicationWindow(), WM_CLOSE, 0, 0);
         break;
     case End::EndSession:
         EXPECT_TRUE(EndSession(fw)) << "the program refused to end the session";
@@ -467,13 +483,25 @@ TEST_P(Ending, EndsWithExitCodeZero)
         ::PostMessageA(main, WM_CLOSE, 0, 0);
         break;
     }
-    EXPECT_EQ(fw.WaitExit(), std::optional<DWORD>(0));
+    EXPECT_EQ(fw.WaitExit(c.reports ? CloseLimit : 10s), std::optional<DWORD>(0))
+        << "on the first try, " << c.reports << " report(s) standing; " << fw.State();
+    if (c.reports)
+        std::printf("timing: %s: %lld ms from the close to the end\n", c.name,
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - closed)
+                                               .count()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, Ending,
                          ::testing::Values(EndCase { "close", End::CloseMainWindow, 0 },
                                            EndCase { "close_while_reports_stand", End::CloseMainWindow, 2 },
                                            EndCase { "close_on_the_task_bar_entry", End::CloseTaskBarEntry, 0 },
+                                           // No Name.dat: a report every second, up to the bound.
+                                           EndCase { "close_on_the_task_bar_entry_while_reports_stand",
+                                                     End::CloseTaskBarEntry, 3 },
+                                           EndCase { "close_to_the_task_bar_window_while_reports_stand",
+                                                     End::CloseTaskBarWindow, 3 },
+                                           EndCase { "close_while_three_reports_stand", End::CloseMainWindow, 3 },
                                            EndCase { "end_of_session", End::EndSession, 0 },
                                            EndCase { "end_of_session_while_a_report_stands", End::EndSession, 1 },
                                            EndCase { "end_of_session_cancelled",
@@ -514,6 +542,129 @@ TEST(ShowStates, MinimizedStartReportsFailuresFromTheStart)
     ASSERT_NE(fw.MainWindow(), nullptr);
     EXPECT_TRUE(WaitFor([&] { return !fw.Reports().empty(); }, TickLimit));
     EXPECT_EQ(Flagwatch::ReportText(fw.Reports().front()), "File not found.");
+}
+
+// A window of another program, the one that the user works in: this test
+// program's own, on a thread of its own that answers its messages.
+class AnotherProgramsWindow {
+public:
+    AnotherProgramsWindow()
+    {
+        HANDLE made = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        m_thread = std::thread([this, made] {
+            WNDCLASSA windowClass {};
+            windowClass.lpfnWndProc = &AnotherProgramsWindow::WindowProc;
+            windowClass.hInstance = ::GetModuleHandleA(nullptr);
+            windowClass.lpszClassName = "FlagwatchTestOtherProgram";
+            windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+            ::RegisterClassA(&windowClass);
+            m_window = ::CreateWindowExA(0, windowClass.lpszClassName, "another program", WS_OVERLAPPEDWINDOW, 820, 40,
+                                         300, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
+            m_threadId = ::GetCurrentThreadId();
+            ::SetEvent(made);
+            MSG message;
+            while (::GetMessageA(&message, nullptr, 0, 0) > 0) {
+                ::TranslateMessage(&message);
+                ::DispatchMessageA(&message);
+            }
+            ::DestroyWindow(m_window);
+        });
+        ::WaitForSingleObject(made, INFINITE);
+        ::CloseHandle(made);
+    }
+
+    ~AnotherProgramsWindow()
+    {
+        ::PostThreadMessageA(m_threadId, WM_QUIT, 0, 0);
+        m_thread.join();
+    }
+
+    AnotherProgramsWindow(const AnotherProgramsWindow&) = delete;
+    AnotherProgramsWindow& operator=(const AnotherProgramsWindow&) = delete;
+
+    HWND Handle() const { return m_window; }
+
+    // Shown and made the active window, as the user's click on it would.
+    bool Activate()
+    {
+        ::ShowWindow(m_window, SW_SHOW);
+        ::SetForegroundWindow(m_window);
+        return WaitFor([&] { return ::GetForegroundWindow() == m_window; }, 5s);
+    }
+
+    // The activation messages that the window got, in their order, each
+    // with whether it was activated (1, 2) or deactivated (0).
+    std::vector<std::string> Activations()
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        return Log();
+    }
+    void ForgetActivations()
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Log().clear();
+    }
+
+private:
+    static std::mutex& Mutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::vector<std::string>& Log()
+    {
+        static std::vector<std::string> log;
+        return log;
+    }
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        const char* name = nullptr;
+        switch (message) {
+        case WM_ACTIVATE: name = "WM_ACTIVATE"; break;
+        case WM_ACTIVATEAPP: name = "WM_ACTIVATEAPP"; break;
+        case WM_NCACTIVATE: name = "WM_NCACTIVATE"; break;
+        }
+        if (name) {
+            std::lock_guard<std::mutex> lock(Mutex());
+            Log().push_back(std::string(name) + "(" + std::to_string(LOWORD(wParam)) + ")");
+        }
+        return ::DefWindowProcA(window, message, wParam, lParam);
+    }
+
+    std::thread m_thread;
+    HWND m_window = nullptr;
+    DWORD m_threadId = 0;
+};
+
+// The window that has the activation of the whole desktop, and whose it is.
+std::string DescribeForeground(const Flagwatch& fw)
+{
+    const HWND foreground = ::GetForegroundWindow();
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(foreground, &process);
+    const WindowInfo info = Describe(foreground);
+    return "the active window is \"" + info.text + "\" of class " + info.className
+        + (process == fw.ProcessId() ? ", flagwatch's" : ", not flagwatch's");
+}
+
+// Started minimised, flagwatch shows only its task-bar entry and leaves the
+// activation with the window that the user works in.
+TEST(Activation, AMinimizedStartLeavesItWhereTheUserIs)
+{
+    AnotherProgramsWindow other;
+    ASSERT_TRUE(other.Activate());
+    other.ForgetActivations();
+    Flagwatch fw({ .flag = "0", .showWindow = SW_SHOWMINNOACTIVE });
+    ASSERT_NE(fw.MainWindow(), nullptr) << fw.State();
+    const HWND application = fw.ApplicationWindow();
+    ASSERT_TRUE(WaitFor([&] { return ::IsIconic(application) && !Enabled(fw.Button("1")); }, TickLimit));
+    // Long enough for an activation that was to come to have come.
+    ::Sleep(1000);
+    EXPECT_EQ(::GetForegroundWindow(), other.Handle()) << DescribeForeground(fw);
+    EXPECT_EQ(ThreadState(fw).hwndActive, nullptr) << "a window of flagwatch's is active";
+    // Not even for a moment was the other window deactivated.
+    for (const std::string& message : other.Activations())
+        EXPECT_EQ(message.find("(0)"), std::string::npos) << "the other window got " << message;
 }
 
 struct RestoreCase {

@@ -241,6 +241,13 @@ private:
             return 0;
         case WM_SYSCOMMAND:
             switch (wParam & 0xFFF0) {
+            case SC_CLOSE:
+                // The system's own handling would close the window by
+                // sending it WM_CLOSE, but it ignores every command to a
+                // disabled window, and a report disables this one while it
+                // stands. Closing the program must work then too.
+                m_events.CloseRequested();
+                return 0;
             case SC_MINIMIZE:
                 m_events.MinimizeRequested();
                 return 0;

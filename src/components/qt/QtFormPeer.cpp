@@ -156,6 +156,8 @@ void QtFormPeer::Show(TWindowState state)
 {
     m_window->winId();
     SetWindowClass(*m_window, QCoreApplication::applicationName().toStdString(), m_className);
+    if (!m_closeRequests)
+        m_closeRequests = WatchCloseRequests(*m_window, [this] { m_events.CloseRequested(); });
     m_window->windowHandle()->installEventFilter(m_window.get());
     switch (state) {
     case TWindowState::wsMaximized:

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class CloseRequestWatch;
 class QtFormPeer;
 
 // The window of a form: a top-level widget whose client area scrolls. It
@@ -59,6 +60,9 @@ private:
     std::unique_ptr<FormWindow> m_window;
     QWidget* m_clientArea = nullptr;
     bool m_frameFitted = false;
+    // The window system's close requests that Qt would drop while a report
+    // stands; made with the native window.
+    std::unique_ptr<CloseRequestWatch> m_closeRequests;
 };
 
 // The window that shows a form, for the shell and for tests that look at it.
