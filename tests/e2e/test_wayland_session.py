@@ -84,6 +84,10 @@ class WaylandSessionTest(wh.SessionChecks, h.FlagwatchTestCase):
         self.assertEndsWith(fw, 0)
 
     def pointer(self, log):
+        # KWin has no such service, and draws every title bar itself: there
+        # the close box is the compositor's, whose close already comes through.
+        if os.environ.get("XDG_CURRENT_DESKTOP") != "GNOME":
+            self.skipTest("the pointer is moved through mutter's remote desktop service")
         pointer = wh.RemotePointer(log)
         self.addCleanup(pointer.close)
         return pointer
