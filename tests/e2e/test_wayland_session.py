@@ -8,10 +8,19 @@ what the compositor was asked for is read from its own log."""
 
 import os
 import signal
+import sys
+import time
 import unittest
+
+import pyatspi
 
 import fwharness as h
 import waylandharness as wh
+
+
+# A person acts about once a second.
+USER_PACE = 1.0
+CLOSE_DEADLINE = 1.0
 
 
 class WaylandSessionTest(wh.SessionChecks, h.FlagwatchTestCase):
@@ -71,6 +80,72 @@ class WaylandSessionTest(wh.SessionChecks, h.FlagwatchTestCase):
         wh.dismiss_reports(fw)
         fw.write_flag(b"1")
         fw.wait_enabled({"1"})
+        fw.send_signal(signal.SIGTERM)
+        self.assertEndsWith(fw, 0)
+
+    def pointer(self, log):
+        # KWin has no such service, and draws every title bar itself: there
+        # the close box is the compositor's, whose close already comes through.
+        if os.environ.get("XDG_CURRENT_DESKTOP") != "GNOME":
+            self.skipTest("the pointer is moved through mutter's remote desktop service")
+        pointer = wh.RemotePointer(log)
+        self.addCleanup(pointer.close)
+        return pointer
+
+    def client_area(self, fw, log):
+        """The main window's surface, where its client area begins on it, and
+        the close box of its title bar."""
+        main = self.main_toplevel(log)
+        _x, _y, width, height = h.extents(fw.main_accessible())
+        return (main.wl_surface, wh.client_origin(main, (width, height)),
+                wh.title_bar_close_box(main, (width, height)))
+
+    def test_the_close_box_that_qt_draws_ends_it_while_reports_keep_coming(self):
+        # GNOME leaves the title bar to the program, so Qt draws it and its
+        # close box, whose click comes to the program as the toolkit's own
+        # close of the window rather than the compositor's. With no reports
+        # the click shows that it lands on the close box.
+        for reports in (0, 3):
+            with self.subTest(reports=reports):
+                log = wh.CompositorLog()
+                pointer = self.pointer(log)
+                # No Name.dat where it starts: a report every second, up to three.
+                fw = self.start(flag=b"1" if reports == 0 else None, wait_main=False)
+                if reports:
+                    h.wait_until(lambda: fw.alert_count() >= reports, reports * h.TICK_DEADLINE,
+                                 "%d standing reports" % reports)
+                else:
+                    fw.wait_enabled({"1"})
+                surface, _client, close_box = self.client_area(fw, log)
+                time.sleep(USER_PACE)
+                pointer.click_on(surface, *close_box)
+                closed = time.monotonic()
+                self.assertEqual(fw.wait_exit(CLOSE_DEADLINE), 0, "exit code after a click on the close box, "
+                                 "%d report(s) standing" % reports)
+                sys.stderr.write("timing: Wayland, %d report(s): %.3f s from the click to the end\n"
+                                 % (reports, time.monotonic() - closed))
+
+    def test_the_main_window_takes_no_clicks_while_reports_stand(self):
+        log = wh.CompositorLog()
+        pointer = self.pointer(log)
+        fw = self.start(flag=None, wait_main=False)
+        h.wait_until(lambda: fw.alert_count() >= 3, 3 * h.TICK_DEADLINE, "three standing reports")
+        surface, client, _close_box = self.client_area(fw, log)
+        # A button that took the click would show itself pressed while the
+        # mouse button is held down on it.
+        button = fw.buttons()["0"]
+        bx, by, bw, bh = h.extents(button)
+        mx, my, _mw, _mh = h.extents(fw.main_accessible())
+        time.sleep(USER_PACE)
+        pointer.move_to(surface, client[0] + bx - mx + bw // 2, client[1] + by - my + bh // 2)
+        pointer.press()
+        try:
+            h.hold_for(lambda: not button.getState().contains(pyatspi.STATE_PRESSED) and fw.alert_count() == 3,
+                       USER_PACE, "the main window's button taking a click while reports stand")
+        finally:
+            pointer.release()
+        # The buttons still show their true states, both enabled.
+        self.assertEqual(fw.enabled(), {"1", "0"})
         fw.send_signal(signal.SIGTERM)
         self.assertEndsWith(fw, 0)
 

@@ -1,7 +1,8 @@
 """What the end-to-end tests need beyond fwharness in a Wayland session
 (scripts/wayland-session.sh): the compositor's own record of what its clients
 asked for, the X server behind DISPLAY, the accessibility tree's press action
-(there is no XTEST to press keys with on Wayland), and flagwatch installed
+(there is no XTEST to press keys with on Wayland), a pointer moved and clicked
+through the compositor's remote desktop service, and flagwatch installed
 and started from its desktop entry as a launcher does."""
 
 import ctypes
@@ -34,6 +35,7 @@ class Toplevel:
     # compositor does not take part in that choice and the client draws it.
     decoration: str = None
     gone: bool = False
+    wl_surface: str = None  # the wl_surface that the window's content and title bar are drawn on
 
 
 class CompositorLog:
@@ -57,7 +59,7 @@ class CompositorLog:
 
         Object numbers are the client's own and are used again once an object
         is gone, so they are followed through the log in order."""
-        made, live, surfaces, decorations = [], {}, {}, {}
+        made, live, surfaces, decorations, wl_surfaces = [], {}, {}, {}, {}
         for line in self.lines():
             m = self._MESSAGE.match(line)
             if not m:
@@ -67,13 +69,16 @@ class CompositorLog:
                 if target in decorations and request == "configure":
                     decorations[target].decoration = self._DECORATION_MODES.get(args.strip())
                 continue
-            if request == "get_toplevel_decoration":
+            if request == "get_xdg_surface":
+                xdg_surface, wl_surface = re.match(r"new id (\w+@\d+), (\w+@\d+)", args).groups()
+                wl_surfaces[xdg_surface] = wl_surface
+            elif request == "get_toplevel_decoration":
                 decoration, toplevel = re.match(r"new id (\w+@\d+), (\w+@\d+)", args).groups()
                 if toplevel in live:
                     decorations[decoration] = live[toplevel]
             elif request == "get_toplevel" and target.startswith("xdg_surface@"):
                 ident = re.search(r"new id xdg_toplevel@(\d+)", args).group(0)[len("new id "):]
-                toplevel = Toplevel(ident, target)
+                toplevel = Toplevel(ident, target, wl_surface=wl_surfaces.get(target))
                 made.append(toplevel)
                 live[ident] = toplevel
                 surfaces[target] = toplevel
@@ -94,10 +99,138 @@ class CompositorLog:
     def toplevels_titled(self, title):
         return [t for t in self.toplevels() if t.title == title]
 
+    _POINTER_ENTER = re.compile(r"-> wl_pointer@\d+\.enter\(\d+, (wl_surface@\d+), ([-\d.]+), ([-\d.]+)\)$")
+    _POINTER_MOTION = re.compile(r"-> wl_pointer@\d+\.motion\(\d+, ([-\d.]+), ([-\d.]+)\)$")
+    _POINTER_LEAVE = re.compile(r"-> wl_pointer@\d+\.leave\(")
+
+    def pointer(self):
+        """Where the compositor last told a client the pointer is: its
+        wl_surface and the point on it, or None off every client's surface.
+        (Objects are named per client; without X11, flagwatch is the only
+        client that the compositor has.)"""
+        where = None
+        for line in self.lines():
+            m = self._POINTER_ENTER.search(line)
+            if m:
+                where = (m.group(1), float(m.group(2)), float(m.group(3)))
+                continue
+            m = self._POINTER_MOTION.search(line)
+            if m and where:
+                where = (where[0], float(m.group(1)), float(m.group(2)))
+            elif self._POINTER_LEAVE.search(line):
+                where = None
+        return where
+
 
 def _string_argument(args):
     m = re.match(r'^"(.*)"$', args.strip())
     return m.group(1) if m else None
+
+
+class RemotePointer:
+    """The pointer, moved and clicked as a person's mouse would, through
+    mutter's remote desktop service (org.gnome.Mutter.RemoteDesktop on the
+    session bus). A Wayland client may neither move nor click for another,
+    and without X11 there is no XTEST.
+
+    The service moves the pointer only by relative steps without a screen
+    cast, and Wayland tells nobody where windows are; so the pointer finds its
+    way by what the compositor tells flagwatch of it (CompositorLog.pointer):
+    on the window's surface it knows the point it is at, and steps from there
+    to the point wanted."""
+
+    _SERVICE = "org.gnome.Mutter.RemoteDesktop"
+    _BUTTON_LEFT = 0x110  # BTN_LEFT of the kernel's input codes
+    _SETTLE = 0.1  # for a step to reach the compositor and its log
+
+    def __init__(self, log):
+        from gi.repository import Gio, GLib
+        self._glib = GLib
+        self.log = log
+        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        self.session = self.bus.call_sync(self._SERVICE, "/org/gnome/Mutter/RemoteDesktop", self._SERVICE,
+                                          "CreateSession", None, GLib.VariantType("(o)"), 0, -1, None).unpack()[0]
+        self._call("Start")
+
+    def close(self):
+        self._call("Stop")
+
+    def _call(self, method, signature=None, *args):
+        parameters = self._glib.Variant(signature, args) if signature else None
+        self.bus.call_sync(self._SERVICE, self.session, self._SERVICE + ".Session", method, parameters, None, 0, -1,
+                           None)
+
+    def move_by(self, dx, dy):
+        self._call("NotifyPointerMotionRelative", "(dd)", float(dx), float(dy))
+        time.sleep(self._SETTLE)
+
+    def press(self):
+        self._call("NotifyPointerButton", "(ib)", self._BUTTON_LEFT, True)
+        time.sleep(self._SETTLE)
+
+    def release(self):
+        self._call("NotifyPointerButton", "(ib)", self._BUTTON_LEFT, False)
+
+    def click(self):
+        self.press()
+        self.release()
+
+    # The virtual monitor of scripts/wayland-session.sh.
+    SCREEN = (1280, 1024)
+
+    def move_onto(self, surface, screen=SCREEN, step=40):
+        """Brings the pointer onto the surface: from the screen's top left
+        corner along its diagonal, which crosses any window that the
+        compositor places about the middle, until the compositor says the
+        pointer has entered it."""
+        self.move_by(-10 * screen[0], -10 * screen[1])
+        steps = max(screen) // step
+        for _ in range(steps):
+            where = self.log.pointer()
+            if where and where[0] == surface:
+                return where[1:]
+            self.move_by(screen[0] / steps, screen[1] / steps)
+        raise AssertionError("the pointer never came onto %s (it is on %r)" % (surface, self.log.pointer()))
+
+    def click_on(self, surface, x, y):
+        """Clicks at the point (x, y) of the surface, in its own coordinates."""
+        self.move_to(surface, x, y)
+        self.click()
+
+    def move_to(self, surface, x, y):
+        """Brings the pointer to the point (x, y) of the surface, in its own
+        coordinates, where the surface is not covered there."""
+        at = self.move_onto(surface)
+        for _ in range(3):
+            if abs(at[0] - x) < 1 and abs(at[1] - y) < 1:
+                return
+            self.move_by(x - at[0], y - at[1])
+            where = self.log.pointer()
+            if not where or where[0] != surface:
+                raise AssertionError("the point (%d, %d) of %s is covered: the pointer is on %r"
+                                     % (x, y, surface, where))
+            at = where[1:]
+        raise AssertionError("the pointer did not come to (%d, %d) of %s: it is at %r" % (x, y, surface, at))
+
+
+def client_origin(toplevel, client_size):
+    """Where the client area of a window with a title bar that Qt draws
+    itself begins on the window's surface: the title bar above it and an even
+    border on its other sides fill the rest of the window's geometry."""
+    x, y, width, height = toplevel.geometry
+    border = (width - client_size[0]) // 2
+    return x + border, y + height - client_size[1] - border
+
+
+def title_bar_close_box(toplevel, client_size):
+    """The centre of the close box in a title bar that Qt draws itself (where
+    the compositor leaves the title bar to the program), on the window's
+    surface: 18 pixels square, 8 in from the right border, centred in the
+    title bar's height."""
+    x, y, width, _height = toplevel.geometry
+    left, top = client_origin(toplevel, client_size)
+    border = left - x
+    return x + width - border - 8 - 9, y + (top - y) // 2
 
 
 def end_compositor():

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QIcon>
@@ -15,9 +16,11 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -55,8 +58,79 @@ void WidenForCaption(QMessageBox& box, const QString& caption)
                         1, layout->columnCount());
 }
 
+// Where the toolkit draws the title bars, a report must not block the program's
+// other windows the toolkit's way, or the main window's close box would do
+// nothing while one stands. There the reports that stand are kept here, and
+// input to every window but the newest of them is held back instead, as the
+// toolkit's modality would: the main window still takes no clicks or keys,
+// and its close still gets through.
+class StandingReports final : public QObject {
+public:
+    QWidget* Newest() const { return m_reports.empty() ? nullptr : m_reports.back(); }
+
+    // Shows the box and returns once it is answered, or once every loop ends.
+    void Run(QMessageBox& box)
+    {
+        // QDialog::exec() would make the box modal again, so it gets a loop of
+        // its own.
+        QEventLoop loop;
+        QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
+        m_reports.push_back(&box);
+        box.show();
+        loop.exec(QEventLoop::DialogExec);
+        std::erase(m_reports, &box);
+    }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (m_reports.empty() || !IsInput(event->type()))
+            return false;
+        // Input arrives first at the toolkit's window and then at the widget
+        // under the pointer or with the focus; either is let through only in
+        // the newest report.
+        const QWidget* newest = m_reports.back();
+        if (const auto* widget = qobject_cast<QWidget*>(receiver))
+            return widget->window() != newest;
+        if (const auto* window = qobject_cast<QWindow*>(receiver))
+            return window != newest->windowHandle();
+        return false;
+    }
+
+private:
+    static bool IsInput(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Enter:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::TabletMove:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    std::vector<QWidget*> m_reports;
+};
+
+// Shows a report and returns once it is answered. Without standing reports to
+// keep, it is application-modal, as a report is on the window systems whose
+// close gets through a modal window.
 void ShowStopBox(const std::string& caption, const std::string& text, std::optional<QIcon>& okIcon,
-                 QWidget* parent = nullptr)
+                 QWidget* parent = nullptr, StandingReports* standing = nullptr)
 {
     QString shown = QString::fromStdString(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -64,7 +138,7 @@ void ShowStopBox(const std::string& caption, const std::string& text, std::optio
     QMessageBox box(QMessageBox::Critical, title, shown, QMessageBox::Ok, parent);
     // A message is shown as it is, never read as markup.
     box.setTextFormat(Qt::PlainText);
-    box.setWindowModality(Qt::ApplicationModal);
+    box.setWindowModality(standing ? Qt::NonModal : Qt::ApplicationModal);
     // Every report's OK button shows one and the same icon. A new box gets a
     // new icon from the style, and painting it leaves a scaled copy in Qt's
     // application-wide pixmap cache under a key of that icon alone, which
@@ -75,7 +149,10 @@ void ShowStopBox(const std::string& caption, const std::string& text, std::optio
         ok->setIcon(*okIcon);
     }
     WidenForCaption(box, title);
-    box.exec();
+    if (standing)
+        standing->Run(box);
+    else
+        box.exec();
 }
 
 // A window that was active, if it is still shown by the time it is wanted.
@@ -120,6 +197,10 @@ public:
         m_qt = std::make_unique<GuardedApplication>(m_argc, m_argv);
         EndWithTheDisplay();
         WatchSessionEnd([this] { m_events.SessionEnding(); });
+        if (ToolkitDrawsTitleBars()) {
+            m_standing = std::make_unique<StandingReports>();
+            m_qt->installEventFilter(m_standing.get());
+        }
         // On Wayland the windows bear the desktop entry's id, by which a dock
         // finds the launcher's icon and name and groups them under it.
         QGuiApplication::setDesktopFileName(QStringLiteral(FLAGWATCH_APP_ID));
@@ -182,7 +263,8 @@ public:
 
     void ShowFailureReport(const std::string& caption, const std::string& text, FormPeer* mainForm) override
     {
-        ShowStopBox(caption, text, m_okIcon, WindowSystemGroupsWindows() ? nullptr : ReportParent(mainForm));
+        ShowStopBox(caption, text, m_okIcon, WindowSystemGroupsWindows() ? nullptr : ReportParent(mainForm),
+                    m_standing.get());
     }
 
     void ShowLastChanceReport(const std::string& caption, const std::string& text) override
@@ -193,9 +275,9 @@ public:
 private:
     // The window that a report stands in front of: the newest report, or the
     // main window under the first one.
-    static QWidget* ReportParent(FormPeer* mainForm)
+    QWidget* ReportParent(FormPeer* mainForm) const
     {
-        if (QWidget* report = QApplication::activeModalWidget())
+        if (QWidget* report = m_standing ? m_standing->Newest() : QApplication::activeModalWidget())
             return report;
         return mainForm ? &WindowOf(*mainForm) : nullptr;
     }
@@ -205,6 +287,8 @@ private:
     std::string m_programName = "flagwatch";
     char* m_argv[2] {};
     std::unique_ptr<QApplication> m_qt;
+    // Where the toolkit draws the title bars: the reports that stand.
+    std::unique_ptr<StandingReports> m_standing;
     std::unique_ptr<QWidget> m_applicationWindow;
     // The icon that every report's OK button shares; it goes before the toolkit.
     std::optional<QIcon> m_okIcon;

@@ -29,3 +29,10 @@ void EndWithTheDisplay();
 // as X11 does: there a report without a parent belongs to the whole program.
 // Wayland knows no such groups, so there a report needs a window as its parent.
 bool WindowSystemGroupsWindows();
+
+// Whether the toolkit may draw the windows' title bars itself, as on Wayland,
+// where a compositor can leave that to the program. A click on such a close
+// box reaches the program as the toolkit's own close of the window, which the
+// toolkit drops while a modal window blocks it; a compositor's close comes
+// through either way.
+bool ToolkitDrawsTitleBars();

@@ -170,3 +170,8 @@ bool WindowSystemGroupsWindows()
 {
     return QGuiApplication::platformName() == u"xcb";
 }
+
+bool ToolkitDrawsTitleBars()
+{
+    return QGuiApplication::platformName() == u"wayland";
+}
