@@ -193,6 +193,14 @@ def _serve(mountpoint):
     class Operations(fusepy.Operations):
         use_ns = True
 
+        def __init__(self):
+            # The counters as they were when the control file was opened, one
+            # copy an open: read in several calls, they would otherwise change
+            # between two of them and come out garbled.
+            self.snapshots = {}
+            self.next_handle = 1
+            self.lock = threading.Lock()
+
         def getattr(self, path, fh=None):
             times = dict(st_atime=started, st_mtime=started, st_ctime=started, st_uid=os.getuid(),
                          st_gid=os.getgid())
@@ -212,6 +220,12 @@ def _serve(mountpoint):
                 if flags & os.O_ACCMODE != os.O_RDONLY:
                     raise fusepy.FuseOSError(errno.EACCES)
                 share.wait_if_stalled("open", interrupted)
+            if path == "/" + CONTROL_FILE:
+                with self.lock:
+                    handle = self.next_handle
+                    self.next_handle += 1
+                    self.snapshots[handle] = share.status()
+                return handle
             return 0
 
         def read(self, path, size, offset, fh):
@@ -219,8 +233,15 @@ def _serve(mountpoint):
                 share.wait_if_stalled("read", interrupted)
                 return share.flag[offset:offset + size]
             if path == "/" + CONTROL_FILE:
-                return share.status()[offset:offset + size]
+                with self.lock:
+                    status = self.snapshots.get(fh)
+                return (status if status is not None else share.status())[offset:offset + size]
             raise fusepy.FuseOSError(errno.EIO)
+
+        def release(self, path, fh):
+            with self.lock:
+                self.snapshots.pop(fh, None)
+            return 0
 
         def write(self, path, data, offset, fh):
             if path != "/" + CONTROL_FILE:
