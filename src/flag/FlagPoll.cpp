@@ -13,9 +13,10 @@ class TFlagPoll::StepWatch final : public FlagFiles {
 public:
     StepWatch(std::shared_ptr<FlagFiles> files, Clock now) : m_files(std::move(files)), m_now(std::move(now)) { }
 
-    // How long the step under way has waited by `now`; zero between steps.
-    std::chrono::steady_clock::duration WaitedBy(std::chrono::steady_clock::time_point now) const
+    // How long the step under way has waited so far; zero between steps.
+    std::chrono::steady_clock::duration Waited() const
     {
+        const auto now = m_now();
         const std::lock_guard lock(m_mutex);
         return m_stepBegan ? now - *m_stepBegan : std::chrono::steady_clock::duration::zero();
     }
@@ -64,7 +65,6 @@ TFlagPoll::TFlagPoll(TWorker& worker, std::string fileName, std::function<std::o
     , m_fileName(std::move(fileName))
     , m_shown(std::move(shown))
     , m_apply(std::make_shared<std::function<void(const FlagRead&)>>(std::move(apply)))
-    , m_now(now)
     , m_steps(std::make_shared<StepWatch>(std::move(files), std::move(now)))
 {
 }
@@ -97,7 +97,7 @@ void TFlagPoll::Tick()
                 (*target)(read);
         };
     });
-    if (!started && !failure && m_steps->WaitedBy(m_now()) >= StallLimit)
+    if (!started && !failure && m_steps->Waited() >= StallLimit)
         failure = std::make_exception_ptr(EInOutError(IOCode::SemTimeout));
     if (failure)
         std::rethrow_exception(failure);

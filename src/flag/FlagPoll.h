@@ -59,8 +59,7 @@ private:
     // Replies hold it weakly: one that comes after the poll has gone applies
     // nothing.
     std::shared_ptr<std::function<void(const FlagRead&)>> m_apply;
-    Clock m_now;
-    // The file seam, shared with the read under way, which may outlive the
-    // poll.
+    // The file seam and the clock that times its steps, shared with the read
+    // under way, which may outlive the poll.
     std::shared_ptr<StepWatch> m_steps;
 };

@@ -9,7 +9,6 @@
 #include "components/Worker.h"
 
 #include <filesystem>
-#include <thread>
 
 namespace {
 
@@ -27,11 +26,7 @@ protected:
     void Tick()
     {
         FakePeerOf(*form->Timer1).Expire();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (Worker().Running()) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the read never ended";
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        ASSERT_TRUE(AwaitIdle(Worker())) << "the read never ended";
         FakePeerOf(Worker()).Deliver();
     }
     TWorker& Worker() const

@@ -571,23 +571,23 @@ class FlagReads:
     def wait_reads_of_current(self, count=1, timeout=TICK_DEADLINE, observe=None):
         """Waits until the program has read the current content `count` times,
         calling observe() on every poll meanwhile."""
-        def done():
-            if observe is not None:
-                observe()
-            self.drain()
-            return self.reads_of_current >= count
-        wait_until(done, timeout, "%d read(s) of the new flag file by the program" % count)
+        self._wait(lambda: self.reads_of_current >= count, timeout, observe,
+                   "%d read(s) of the new flag file by the program" % count)
 
     def wait_outcome_applied(self, timeout=TICK_DEADLINE, observe=None):
         """Waits until the program has read the current content once and
         begun the next read, by when the first one's outcome is applied,
         calling observe() on every poll meanwhile."""
+        self._wait(lambda: self.reads_of_current >= 1 and self.opens_of_current >= 2, timeout, observe,
+                   "a read of the new flag file by the program, and the open of the next")
+
+    def _wait(self, seen, timeout, observe, what):
         def done():
             if observe is not None:
                 observe()
             self.drain()
-            return self.reads_of_current >= 1 and self.opens_of_current >= 2
-        wait_until(done, timeout, "a read of the new flag file by the program, and the open of the next")
+            return seen()
+        wait_until(done, timeout, what)
 
 
 # --------------------------------------------------------------- the program ---

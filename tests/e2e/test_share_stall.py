@@ -7,7 +7,6 @@ reported as I/O error 121, no further open piles up on the file, and once the
 share answers again the buttons follow the file."""
 
 import contextlib
-import os
 import signal
 import sys
 import time
@@ -19,11 +18,8 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from stallfs import StallFS  # noqa: E402
+from shareharness import STALL_REPORT, TITLE, stall_reports, start_on_share  # noqa: E402
 
-TITLE = "flagwatch"
-STALL_REPORT = "I/O error 121."
 STALLED_STEPS = ("open", "read")
 
 # A tick comes once a second; a stalled step is met by the next one.
@@ -63,20 +59,6 @@ def alt_f4(_fw):
 
 class ShareStallTest(h.FlagwatchTestCase):
 
-    def start_on_share(self, stack, flag):
-        """A share holding `flag` as Name.dat, and flagwatch started in it,
-        both ended when `stack` closes (the program first)."""
-        share = StallFS(flag=flag)
-        stack.callback(share.stop)
-        fw = self.start(flag=None, workdir=share.path)
-        stack.callback(fw.cleanup)
-        # The share answers again before the program is ended, whatever
-        # failed: the program is then ended as on any share.
-        stack.callback(share.release)
-        fw.wait_main_active()
-        fw.wait_enabled({flag.decode()})
-        return share, fw
-
     def stall(self, share, step):
         """Stalls `step` and waits until a tick of the program waits in it;
         returns the moment the stall began and the counters then."""
@@ -104,18 +86,10 @@ class ShareStallTest(h.FlagwatchTestCase):
                 states[h.name(button)] = h.pyatspi.STATE_ENABLED in found and h.pyatspi.STATE_SENSITIVE in found
         return states or None
 
-    def stall_reports(self, fw):
-        found = []
-        for alert in fw.alerts():
-            caption, labels, _buttons, _active = fw.describe_alert(alert)
-            if caption == TITLE and labels == [STALL_REPORT]:
-                found.append(alert)
-        return found
-
     def test_a_stall_is_reported_while_the_window_answers(self):
         for step in STALLED_STEPS:
             with contextlib.ExitStack() as stack, self.subTest(stalled=step):
-                share, fw = self.start_on_share(stack, b"1")
+                share, fw = start_on_share(self, stack, b"1")
                 began, before = self.stall(share, step)
 
                 asked = time.monotonic()
@@ -126,7 +100,7 @@ class ShareStallTest(h.FlagwatchTestCase):
                                  "in %.1f s (None: no answer)" % answered)
                 self.assertLess(answered, QUERY_DEADLINE, "seconds for a screen reader's query to answer")
 
-                h.wait_until(lambda: self.stall_reports(fw), began + REPORT_DEADLINE - time.monotonic(),
+                h.wait_until(lambda: stall_reports(fw), began + REPORT_DEADLINE - time.monotonic(),
                              lambda: "a report %r captioned %r (reports standing: %r)"
                              % (STALL_REPORT, TITLE, [fw.describe_alert(a) for a in fw.alerts()]))
                 self.assertLessEqual(time.monotonic() - began, REPORT_DEADLINE,
@@ -171,7 +145,7 @@ class ShareStallTest(h.FlagwatchTestCase):
         for step in STALLED_STEPS:
             for how, close in cases:
                 with contextlib.ExitStack() as stack, self.subTest(how, stalled=step):
-                    share, fw = self.start_on_share(stack, b"1")
+                    share, fw = start_on_share(self, stack, b"1")
                     # Closed before the stall is reported.
                     self.stall(share, step)
                     close(fw)
@@ -185,9 +159,9 @@ class ShareStallTest(h.FlagwatchTestCase):
         # main window with its close box: that first close ends the program.
         for step in STALLED_STEPS:
             with contextlib.ExitStack() as stack, self.subTest(stalled=step):
-                share, fw = self.start_on_share(stack, b"1")
+                share, fw = start_on_share(self, stack, b"1")
                 began, _before = self.stall(share, step)
-                h.wait_until(lambda: len(self.stall_reports(fw)) >= 3, REPORT_DEADLINE + 2 * h.TICK_DEADLINE,
+                h.wait_until(lambda: len(stall_reports(fw)) >= 3, REPORT_DEADLINE + 2 * h.TICK_DEADLINE,
                              lambda: "three reports %r (reports standing: %r)"
                              % (STALL_REPORT, [fw.describe_alert(a) for a in fw.alerts()]))
                 time.sleep(USER_PACE)

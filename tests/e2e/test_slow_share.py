@@ -7,18 +7,13 @@ reported by the second tick after the read that meets it begins, every time,
 whether the ticks come a little early or late."""
 
 import contextlib
-import os
 import sys
 import time
 import unittest
 
 import fwharness as h
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from stallfs import StallFS  # noqa: E402
-
-TITLE = "flagwatch"
-STALL_REPORT = "I/O error 121."
+from shareharness import STALL_REPORT, stall_reports, start_on_share
 
 # How long a slow share is watched for a report that must not come.
 SLOW_WATCH = 60.0
@@ -37,22 +32,6 @@ FIRST_REPORT_LATEST = 2.75
 
 class SlowShareTest(h.FlagwatchTestCase):
 
-    def start_on_share(self, stack, flag):
-        share = StallFS(flag=flag)
-        stack.callback(share.stop)
-        fw = self.start(flag=None, workdir=share.path)
-        stack.callback(fw.cleanup)
-        # The share answers at once again before the program is ended,
-        # whatever failed.
-        stack.callback(share.release)
-        stack.callback(share.delay, 0)
-        fw.wait_main_active()
-        fw.wait_enabled({flag.decode()})
-        return share, fw
-
-    def stall_reports(self, fw):
-        return [a for a in fw.alerts() if fw.describe_alert(a)[:2] == (TITLE, [STALL_REPORT])]
-
     def test_a_slow_share_is_reported_only_when_a_step_waits_the_limit(self):
         cases = [
             # seconds each open and read of Name.dat takes, whether it is reported
@@ -61,12 +40,12 @@ class SlowShareTest(h.FlagwatchTestCase):
         ]
         for delay, reported in cases:
             with contextlib.ExitStack() as stack, self.subTest(seconds_per_request=delay):
-                share, fw = self.start_on_share(stack, b"1")
+                share, fw = start_on_share(self, stack, b"1")
                 share.delay(delay)
                 share.set_flag(b"0")
                 slowed = time.monotonic()
                 if reported:
-                    h.wait_until(lambda: self.stall_reports(fw), SLOW_REPORT_DEADLINE,
+                    h.wait_until(lambda: stall_reports(fw), SLOW_REPORT_DEADLINE,
                                  "a report %r of a share that takes %.1f s a request" % (STALL_REPORT, delay))
                     continue
                 # Reads go on, slowly: the buttons follow the file.
@@ -79,14 +58,14 @@ class SlowShareTest(h.FlagwatchTestCase):
 
     def test_the_first_report_of_a_stall_comes_with_the_second_tick(self):
         with contextlib.ExitStack() as stack:
-            share, fw = self.start_on_share(stack, b"1")
+            share, fw = start_on_share(self, stack, b"1")
             delays = []
             for _ in range(STALLS):
                 share.stall("open")
                 h.wait_until(lambda: share.counters()["opens_waiting"] >= 1, STALL_MET_DEADLINE,
                              "a tick to wait in the stalled open")
                 met = share.counters()["stall_met_ms"] / 1000
-                h.wait_until(lambda: self.stall_reports(fw), met + FIRST_REPORT_LATEST + 2 - time.monotonic(),
+                h.wait_until(lambda: stall_reports(fw), met + FIRST_REPORT_LATEST + 2 - time.monotonic(),
                              "a report %r of the stall" % STALL_REPORT, interval=0.02)
                 delays.append(time.monotonic() - met)
                 share.release()

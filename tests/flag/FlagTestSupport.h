@@ -3,18 +3,17 @@
 // What the flag tests share: an indicator stand-in that journals every switch,
 // and a way to run one tick and capture how it ended.
 
+#include "FakeBackend.h"
 #include "components/Worker.h"
 #include "flag/FlagPoll.h"
 #include "flag/FlagReader.h"
 #include "flag/InOutError.h"
 #include "flag/PollTick.h"
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 // The calls that reached the two indicators, in the order they came.
@@ -91,8 +90,7 @@ inline TickOutcome RunTick(IndicatorPair& pair, FlagFiles& files = *SystemFlagFi
             worker, "Name.dat", [&pair] { return ShownFlag(pair.one, pair.zero); },
             [&pair](const FlagRead& read) { ApplyFlag(read, pair.one, pair.zero); }, seam);
         raising([&] { poll.Tick(); });
-        while (worker.Running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        AwaitIdle(worker);
         if (const TWorker::Reply reply = worker.TakeReply())
             raising(reply);
     }

@@ -22,7 +22,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -183,11 +182,7 @@ protected:
         AwaitWorker();
         FakePeerOf(*worker).Deliver();
     }
-    void AwaitWorker()
-    {
-        while (worker->Running())
-            std::this_thread::sleep_for(1ms);
-    }
+    void AwaitWorker() { AwaitIdle(*worker); }
     int Opened() const { return gate->Reached(Step::Open); }
     std::string Applied() const
     {

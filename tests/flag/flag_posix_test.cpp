@@ -604,8 +604,7 @@ TEST(Worker, KeepsTheProcessSignalsOffItsThread)
             ::pthread_sigmask(SIG_BLOCK, nullptr, &onWorker);
             return TWorker::Reply();
         }));
-        while (worker.Running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        AwaitIdle(worker);
     }
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     for (const int signal : { SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGCHLD })

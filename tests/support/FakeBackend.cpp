@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <thread>
 
 void FakeWindowSystem::Reset()
 {
@@ -292,6 +293,17 @@ std::unique_ptr<WakePeer> CreateWakePeer(WakeEvents& events)
 FakeWakePeer& FakePeerOf(const TWorker& worker)
 {
     return static_cast<FakeWakePeer&>(worker.Peer());
+}
+
+bool AwaitIdle(const TWorker& worker, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (worker.Running()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 // ---- the application

@@ -186,6 +186,9 @@ FakeFormPeer& FakePeerOf(const TForm& form);
 FakeButtonPeer& FakePeerOf(const TWinControl& control);
 FakeTimerPeer& FakePeerOf(const TTimer& timer);
 FakeWakePeer& FakePeerOf(const TWorker& worker);
+// Waits until `worker` has no job waiting or running, as a test must before it
+// plays the event loop for what the job handed back; false after `limit`.
+bool AwaitIdle(const TWorker& worker, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 // The application's side, with an application window of its own that bears
 // the task-bar entry, as on Win32. Reports are answered by `answerReport`,

@@ -1,7 +1,6 @@
 #include "components/qt/NativeWindow.h"
 
 #include <QAbstractNativeEventFilter>
-#include <QApplication>
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QPointer>
