@@ -9,11 +9,13 @@ start_accessibility_bus() {
   export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
   export NO_AT_BRIDGE=0
   # Started here rather than by dbus-run-session, so that what the bus daemons
-  # say goes to the session's log, not to the command's output. Both stay
-  # children of the session's script and end with it even when it is killed
-  # outright (a test's time-out), when its own clean-up cannot run.
+  # say goes to the session's log, not to the command's output: both of the
+  # bus's outputs, since every service that the bus starts on demand inherits
+  # them. Both stay children of the session's script and end with it even
+  # when it is killed outright (a test's time-out), when its own clean-up
+  # cannot run.
   setpriv --pdeathsig TERM dbus-daemon --session --nofork --nopidfile --print-address=3 \
-    3>"$runtime/bus-address" 2>"$runtime/dbus.log" </dev/null &
+    3>"$runtime/bus-address" >"$runtime/dbus.log" 2>&1 </dev/null &
   bus_pid=$!
   for _ in $(seq 100); do
     [[ -s "$runtime/bus-address" ]] && break
@@ -24,8 +26,12 @@ start_accessibility_bus() {
   [[ -x "$launcher" ]] || launcher=/usr/lib/at-spi2-core/at-spi-bus-launcher
   setpriv --pdeathsig TERM "$launcher" --launch-immediately </dev/null >"$runtime/at-spi.log" 2>&1 &
   spi_pid=$!
-  for _ in $(seq 100); do
-    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 && break
+  # Waits for the launcher to own its name by asking the bus, not the name:
+  # a call to org.a11y.Bus before the launcher owns it would have the bus
+  # start a second launcher on demand.
+  for _ in $(seq 200); do
+    dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q true && break
     sleep 0.05
   done
 }
