@@ -766,13 +766,32 @@ class Flagwatch:
         return wait_until(find, timeout, "the buttons '1' and '0' in the accessibility tree")
 
     def button_states(self):
-        """{"1": (enabled, focused), "0": (enabled, focused)}."""
-        result = {}
-        for caption, acc in self.buttons().items():
-            st = _states(acc)
-            result[caption] = (pyatspi.STATE_ENABLED in st and pyatspi.STATE_SENSITIVE in st,
-                               pyatspi.STATE_FOCUSED in st)
-        return result
+        """{"1": (enabled, focused), "0": (enabled, focused)}, as the program
+        showed them at one moment.
+
+        The tree is read one button at a time, and a tick that falls between
+        two reads changes both buttons at once: the reads would pair the one
+        button's old state with the other's new one (both disabled, say). So
+        the buttons are read until two rounds agree. A test changes the flag
+        file once and then reads, so there is one change to wait out: the
+        round after it agrees with the one before."""
+        buttons = self.buttons()
+
+        def round_of_reads():
+            result = {}
+            for caption, acc in buttons.items():
+                st = _states(acc)
+                result[caption] = (pyatspi.STATE_ENABLED in st and pyatspi.STATE_SENSITIVE in st,
+                                   pyatspi.STATE_FOCUSED in st)
+            return result
+
+        last = round_of_reads()
+        for _ in range(10):
+            current = round_of_reads()
+            if current == last:
+                return current
+            last = current
+        raise AssertionError("the buttons' states changed in each of 10 rounds of reads: %r" % last)
 
     def enabled(self):
         """The captions of the enabled buttons, as a set."""
