@@ -7,56 +7,41 @@
 #include <mutex>
 #include <utility>
 
-// The file seam of the reads, with the time at which the step under way
-// began noted down for the ticks. Each call is one step.
-class TFlagPoll::StepWatch final : public FlagFiles {
+// The file seam of the reads, with the time at which the request under way
+// began noted down for the ticks. Each system call on the file is one
+// request.
+class TFlagPoll::RequestWatch final : public FlagFiles::Requests {
 public:
-    StepWatch(std::shared_ptr<FlagFiles> files, Clock now) : m_files(std::move(files)), m_now(std::move(now)) { }
+    RequestWatch(std::shared_ptr<FlagFiles> files, Clock now) : m_files(std::move(files)), m_now(std::move(now)) { }
 
-    // How long the step under way has waited so far; zero between steps.
+    FlagFiles& Files() const { return *m_files; }
+
+    // How long the request under way has waited so far; zero between requests.
     std::chrono::steady_clock::duration Waited() const
     {
         const auto now = m_now();
         const std::lock_guard lock(m_mutex);
-        return m_stepBegan ? now - *m_stepBegan : std::chrono::steady_clock::duration::zero();
+        return m_requestBegan ? now - *m_requestBegan : std::chrono::steady_clock::duration::zero();
     }
 
-    std::int32_t Open(const std::string& name, Handle& handle) override
+    void Began() override
     {
-        const Step step(*this);
-        return m_files->Open(name, handle);
+        const auto began = m_now();
+        const std::lock_guard lock(m_mutex);
+        m_requestBegan = began;
     }
-    std::int32_t Read(Handle handle, std::span<std::byte> into, std::size_t& count) override
+
+    void Ended() override
     {
-        const Step step(*this);
-        return m_files->Read(handle, into, count);
-    }
-    std::int32_t Close(Handle handle) override
-    {
-        const Step step(*this);
-        return m_files->Close(handle);
+        const std::lock_guard lock(m_mutex);
+        m_requestBegan.reset();
     }
 
 private:
-    struct Step {
-        explicit Step(StepWatch& watch) : watch(watch)
-        {
-            const auto began = watch.m_now();
-            const std::lock_guard lock(watch.m_mutex);
-            watch.m_stepBegan = began;
-        }
-        ~Step()
-        {
-            const std::lock_guard lock(watch.m_mutex);
-            watch.m_stepBegan.reset();
-        }
-        StepWatch& watch;
-    };
-
     const std::shared_ptr<FlagFiles> m_files;
     const Clock m_now;
     mutable std::mutex m_mutex;
-    std::optional<std::chrono::steady_clock::time_point> m_stepBegan;
+    std::optional<std::chrono::steady_clock::time_point> m_requestBegan;
 };
 
 TFlagPoll::TFlagPoll(TWorker& worker, std::string fileName, std::function<std::optional<unsigned char>()> shown,
@@ -65,7 +50,7 @@ TFlagPoll::TFlagPoll(TWorker& worker, std::string fileName, std::function<std::o
     , m_fileName(std::move(fileName))
     , m_shown(std::move(shown))
     , m_apply(std::make_shared<std::function<void(const FlagRead&)>>(std::move(apply)))
-    , m_steps(std::make_shared<StepWatch>(std::move(files), std::move(now)))
+    , m_requests(std::make_shared<RequestWatch>(std::move(files), std::move(now)))
 {
 }
 
@@ -86,9 +71,9 @@ void TFlagPoll::Tick()
     }
 
     // The read owns what it uses: the worker may outlive this poll.
-    const bool started = m_worker.Start([name = m_fileName, steps = m_steps, shown = m_shown(),
+    const bool started = m_worker.Start([name = m_fileName, requests = m_requests, shown = m_shown(),
                                          apply = std::weak_ptr(m_apply)]() -> TWorker::Reply {
-        const FlagRead read = ReadFlag(name, *steps);
+        const FlagRead read = ReadFlag(name, requests->Files(), *requests);
         const bool changes = (read.flag == '1' || read.flag == '0') && read.flag != shown;
         if (!changes && read.error == 0)
             return nullptr;
@@ -97,7 +82,7 @@ void TFlagPoll::Tick()
                 (*target)(read);
         };
     });
-    if (!started && !failure && m_steps->Waited() >= StallLimit)
+    if (!started && !failure && m_requests->Waited() >= StallLimit)
         failure = std::make_exception_ptr(EInOutError(IOCode::SemTimeout));
     if (failure)
         std::rethrow_exception(failure);

@@ -24,12 +24,13 @@ class TWorker;
 // no more than its timer.
 //
 // A tick that finds the last read still under way starts no other: one read
-// at most waits on the file, however long the file takes. Each step of that
-// read (the open, the read, the close) is timed on its own; when a tick finds
-// the step under way has waited StallLimit or more, it raises EInOutError with
-// SemTimeout (121), and the read's own result still applies whenever the file
-// answers. A share that is slow but answers every step within the limit is
-// never taken for one that stopped.
+// at most waits on the file, however long the file takes. Each request of
+// that read to the file system (each system call of the open, the read and
+// the close) is timed on its own; when a tick finds the request under way has
+// waited StallLimit or more, it raises EInOutError with SemTimeout (121), and
+// the read's own result still applies whenever the file answers. A share that
+// is slow but answers every request within the limit is never taken for one
+// that stopped, however many requests a read makes.
 class TFlagPoll {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -51,7 +52,7 @@ public:
     void Tick();
 
 private:
-    class StepWatch;
+    class RequestWatch;
 
     TWorker& m_worker;
     const std::string m_fileName;
@@ -59,7 +60,7 @@ private:
     // Replies hold it weakly: one that comes after the poll has gone applies
     // nothing.
     std::shared_ptr<std::function<void(const FlagRead&)>> m_apply;
-    // The file seam and the clock that times its steps, shared with the read
-    // under way, which may outlive the poll.
-    std::shared_ptr<StepWatch> m_steps;
+    // The file seam and the clock that times its requests, shared with the
+    // read under way, which may outlive the poll.
+    std::shared_ptr<RequestWatch> m_requests;
 };

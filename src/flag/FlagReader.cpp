@@ -8,12 +8,24 @@ namespace {
 
 thread_local std::int32_t t_pendingIOResult = 0;
 
+class Unwatched final : public FlagFiles::Requests {
+public:
+    void Began() override { }
+    void Ended() override { }
+};
+
 void SetPendingIOResult(std::int32_t code)
 {
     if (code != 0)
         t_pendingIOResult = code;
 }
 
+}
+
+FlagFiles::Requests& UnwatchedRequests()
+{
+    static Unwatched unwatched;
+    return unwatched;
 }
 
 std::int32_t PendingIOResult()
@@ -32,8 +44,9 @@ void IOCheck()
         throw EInOutError(code);
 }
 
-TFlagReader::TFlagReader(FlagFiles& files)
+TFlagReader::TFlagReader(FlagFiles& files, FlagFiles::Requests& requests)
     : m_files(files)
+    , m_requests(requests)
 {
 }
 
@@ -41,7 +54,7 @@ TFlagReader::~TFlagReader()
 {
     if (m_open) {
         m_open = false;
-        m_files.Close(m_handle);
+        m_files.Close(m_handle, m_requests);
     }
 }
 
@@ -55,7 +68,7 @@ void TFlagReader::OpenForInput()
     m_position = 0;
     m_count = 0;
     FlagFiles::Handle handle = 0;
-    if (const std::int32_t code = m_files.Open(m_name, handle); code != 0) {
+    if (const std::int32_t code = m_files.Open(m_name, handle, m_requests); code != 0) {
         SetPendingIOResult(code);
         return;
     }
@@ -69,7 +82,7 @@ unsigned char TFlagReader::ReadChar()
         m_position = 0;
         m_count = 0;
         std::size_t count = 0;
-        const std::int32_t code = m_files.Read(m_handle, m_buffer, count);
+        const std::int32_t code = m_files.Read(m_handle, m_buffer, count, m_requests);
         if (code == IOCode::BrokenPipe) {
             // The writing end of a pipe has gone: that is the end of the file.
         } else if (code != 0) {
@@ -92,5 +105,5 @@ void TFlagReader::Close()
     if (!m_open)
         return;
     m_open = false;
-    SetPendingIOResult(m_files.Close(m_handle));
+    SetPendingIOResult(m_files.Close(m_handle, m_requests));
 }

@@ -21,7 +21,8 @@ inline constexpr unsigned char EndOfFileMark = 0x1A;
 // destroyed while still open, it closes the file and drops any close failure.
 class TFlagReader final {
 public:
-    explicit TFlagReader(FlagFiles& files = *SystemFlagFiles());
+    explicit TFlagReader(FlagFiles& files = *SystemFlagFiles(),
+                         FlagFiles::Requests& requests = UnwatchedRequests());
     ~TFlagReader();
     TFlagReader(const TFlagReader&) = delete;
     TFlagReader& operator=(const TFlagReader&) = delete;
@@ -37,6 +38,7 @@ private:
     static constexpr std::size_t BufferSize = 128;
 
     FlagFiles& m_files;
+    FlagFiles::Requests& m_requests;
     std::string m_name;
     bool m_open = false;
     FlagFiles::Handle m_handle = 0;

@@ -1,9 +1,9 @@
 #include "flag/PollTick.h"
 
-FlagRead ReadFlag(const std::string& fileName, FlagFiles& files)
+FlagRead ReadFlag(const std::string& fileName, FlagFiles& files, FlagFiles::Requests& requests)
 {
     FlagRead read;
-    TFlagReader reader(files);
+    TFlagReader reader(files, requests);
     reader.AssignName(fileName);
     reader.OpenForInput();
     if ((read.error = TakeIOResult()) != 0)

@@ -31,7 +31,8 @@ struct FlagRead {
 // error is the one kept: a failure of the close that follows is dropped, so
 // that it cannot surface in a later tick. A failed close keeps the flag read
 // before it.
-FlagRead ReadFlag(const std::string& fileName, FlagFiles& files = *SystemFlagFiles());
+FlagRead ReadFlag(const std::string& fileName, FlagFiles& files = *SystemFlagFiles(),
+                  FlagFiles::Requests& requests = UnwatchedRequests());
 
 // The window's side of a tick: sets the pair from the flag, "1" enabling `one`
 // and "0" enabling `zero`, `one` always first; any other byte leaves both

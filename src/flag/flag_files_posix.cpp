@@ -63,34 +63,48 @@ std::int32_t Win32CodeOf(int error)
     }
 }
 
+// Makes one system call as one request to the file system, and takes its
+// errno before the request's end is told, which may set errno again.
+template<typename Call>
+auto AsRequest(FlagFiles::Requests& requests, int& error, Call call)
+{
+    const FlagFiles::Request request(requests);
+    const auto result = call();
+    error = errno;
+    return result;
+}
+
 class PosixFlagFiles final : public FlagFiles {
 public:
-    std::int32_t Open(const std::string& name, Handle& handle) override
+    std::int32_t Open(const std::string& name, Handle& handle, Requests& requests) override
     {
-        const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        int error = 0;
+        const int fd = AsRequest(requests, error,
+                                 [&] { return ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
         if (fd < 0)
-            return Win32CodeOf(errno);
+            return Win32CodeOf(error);
 
         std::int32_t refusal = 0;
         struct stat status { };
-        if (::fstat(fd, &status) != 0)
-            refusal = Win32CodeOf(errno);
+        if (AsRequest(requests, error, [&] { return ::fstat(fd, &status); }) != 0)
+            refusal = Win32CodeOf(error);
         else if (S_ISDIR(status.st_mode))
             refusal = IOCode::AccessDenied;
-        else if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        else if (AsRequest(requests, error, [&] { return ::flock(fd, LOCK_SH | LOCK_NB); }) != 0
+                 && error == EWOULDBLOCK)
             refusal = IOCode::SharingViolation;
         // Any other flock failure means the file system has no such locks: the
         // file is then read without them, as there is nobody to keep out.
 
         if (refusal != 0) {
-            ::close(fd);
+            AsRequest(requests, error, [&] { return ::close(fd); });
             return refusal;
         }
         handle = fd;
         return 0;
     }
 
-    std::int32_t Read(Handle handle, std::span<std::byte> into, std::size_t& count) override
+    std::int32_t Read(Handle handle, std::span<std::byte> into, std::size_t& count, Requests& requests) override
     {
         const int fd = static_cast<int>(handle);
         struct flock probe { };
@@ -98,27 +112,30 @@ public:
         probe.l_whence = SEEK_SET;
         probe.l_start = 0;
         probe.l_len = static_cast<off_t>(into.size());
-        if (::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK)
+        int error = 0;
+        if (AsRequest(requests, error, [&] { return ::fcntl(fd, F_OFD_GETLK, &probe); }) == 0
+            && probe.l_type != F_UNLCK)
             return IOCode::LockViolation;
 
-        const ssize_t got = ::read(fd, into.data(), into.size());
+        const ssize_t got = AsRequest(requests, error, [&] { return ::read(fd, into.data(), into.size()); });
         if (got < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (error == EAGAIN || error == EWOULDBLOCK) {
                 count = 0;
                 return 0;
             }
-            return Win32CodeOf(errno);
+            return Win32CodeOf(error);
         }
         count = static_cast<std::size_t>(got);
         return 0;
     }
 
-    std::int32_t Close(Handle handle) override
+    std::int32_t Close(Handle handle, Requests& requests) override
     {
         // Linux releases the descriptor even when close reports an error, so a
         // retry could close somebody else's descriptor: report it and move on.
-        if (::close(static_cast<int>(handle)) != 0 && errno != EINTR)
-            return Win32CodeOf(errno);
+        int error = 0;
+        if (AsRequest(requests, error, [&] { return ::close(static_cast<int>(handle)); }) != 0 && error != EINTR)
+            return Win32CodeOf(error);
         return 0;
     }
 };

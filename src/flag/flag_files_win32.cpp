@@ -12,8 +12,9 @@ namespace {
 
 class Win32FlagFiles final : public FlagFiles {
 public:
-    std::int32_t Open(const std::string& name, Handle& handle) override
+    std::int32_t Open(const std::string& name, Handle& handle, Requests& requests) override
     {
+        const Request request(requests);
         const HANDLE file = ::CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                           FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE)
@@ -22,8 +23,9 @@ public:
         return 0;
     }
 
-    std::int32_t Read(Handle handle, std::span<std::byte> into, std::size_t& count) override
+    std::int32_t Read(Handle handle, std::span<std::byte> into, std::size_t& count, Requests& requests) override
     {
+        const Request request(requests);
         DWORD got = 0;
         if (!::ReadFile(reinterpret_cast<HANDLE>(handle), into.data(), static_cast<DWORD>(into.size()), &got, nullptr))
             return static_cast<std::int32_t>(::GetLastError());
@@ -31,8 +33,9 @@ public:
         return 0;
     }
 
-    std::int32_t Close(Handle handle) override
+    std::int32_t Close(Handle handle, Requests& requests) override
     {
+        const Request request(requests);
         if (!::CloseHandle(reinterpret_cast<HANDLE>(handle)))
             return static_cast<std::int32_t>(::GetLastError());
         return 0;

@@ -12,10 +12,11 @@ TITLE = "flagwatch"
 STALL_REPORT = "I/O error 121."
 
 
-def start_on_share(test, stack, flag):
+def start_on_share(test, stack, flag, locks=False):
     """A share holding `flag` as Name.dat, and flagwatch started in it by
-    `test`, both ended when `stack` closes (the program first)."""
-    share = StallFS(flag=flag)
+    `test`, both ended when `stack` closes (the program first). With `locks`,
+    the share answers record locks itself."""
+    share = StallFS(flag=flag, locks=locks)
     stack.callback(share.stop)
     fw = test.start(flag=None, workdir=share.path)
     stack.callback(fw.cleanup)

@@ -1,8 +1,9 @@
 """A flag file on a share that is slow, and on one that stops answering again
 and again: flagwatch is started in a mount of the tests' own file system
-(tests/support/stallfs.py). Each step of a read (the open, the read) has the
-same limit to itself, so a share that answers every request within it is
-slow, never stalled, however long a whole read takes; and a stall is
+(tests/support/stallfs.py). Each request of a read to the share (each system
+call of the open, the read and the close) has the same limit to itself, so a
+share that answers every request within it is slow, never stalled, however
+long a whole read takes and however many requests it makes; and a stall is
 reported by the second tick after the read that meets it begins, every time,
 whether the ticks come a little early or late."""
 
@@ -15,8 +16,6 @@ import fwharness as h
 
 from shareharness import STALL_REPORT, stall_reports, start_on_share
 
-# How long a slow share is watched for a report that must not come.
-SLOW_WATCH = 60.0
 # A step that waits 2.5 s is met by a tick between 1.75 s and 2.5 s into it:
 # the open of the first read at the latest.
 SLOW_REPORT_DEADLINE = 8.0
@@ -32,15 +31,21 @@ FIRST_REPORT_LATEST = 2.75
 
 class SlowShareTest(h.FlagwatchTestCase):
 
-    def test_a_slow_share_is_reported_only_when_a_step_waits_the_limit(self):
+    def test_a_slow_share_is_reported_only_when_a_request_waits_the_limit(self):
         cases = [
-            # seconds each open and read of Name.dat takes, whether it is reported
-            (1.5, False),
-            (2.5, True),
+            # seconds each request of Name.dat takes, whether the share answers
+            # record locks itself, whether it is reported; and for a share that
+            # is not, how long it is watched and how many reads it sees then
+            (1.5, False, False, 60.0, 10),
+            (2.5, False, True, None, None),
+            # A read asks such a share 4 times: the open, the lock query, the
+            # read and the close's unlock.
+            (1.2, True, False, 25.0, 4),
+            (2.6, True, True, None, None),
         ]
-        for delay, reported in cases:
-            with contextlib.ExitStack() as stack, self.subTest(seconds_per_request=delay):
-                share, fw = start_on_share(self, stack, b"1")
+        for delay, locks, reported, watch, least_reads in cases:
+            with contextlib.ExitStack() as stack, self.subTest(seconds_per_request=delay, locks=locks):
+                share, fw = start_on_share(self, stack, b"1", locks=locks)
                 share.delay(delay)
                 share.set_flag(b"0")
                 slowed = time.monotonic()
@@ -48,13 +53,19 @@ class SlowShareTest(h.FlagwatchTestCase):
                     h.wait_until(lambda: stall_reports(fw), SLOW_REPORT_DEADLINE,
                                  "a report %r of a share that takes %.1f s a request" % (STALL_REPORT, delay))
                     continue
-                # Reads go on, slowly: the buttons follow the file.
-                h.wait_until(lambda: fw.enabled() == {"0"}, 4 * delay + 2,
+                # Reads go on, slowly: the buttons follow the file, within
+                # the read under way and the whole of the next.
+                requests_per_read = 4 if locks else 2
+                h.wait_until(lambda: fw.enabled() == {"0"}, 2 * requests_per_read * delay + 2,
                              "the buttons to follow the file on a share that takes %.1f s a request" % delay)
-                h.hold_for(lambda: not fw.alerts(), SLOW_WATCH - (time.monotonic() - slowed),
+                h.hold_for(lambda: not fw.alerts(), watch - (time.monotonic() - slowed),
                            "no report of a share that answers every request within %.1f s" % delay)
-                reads = share.counters()["reads"]
-                self.assertGreaterEqual(reads, 10, "reads of Name.dat in %.0f s of a slow share" % SLOW_WATCH)
+                counters = share.counters()
+                self.assertGreaterEqual(counters["reads"], least_reads,
+                                        "reads of Name.dat in %.0f s of a slow share" % watch)
+                if locks:
+                    self.assertGreaterEqual(counters["locks"], 2 * least_reads,
+                                            "lock requests that the share answered")
 
     def test_the_first_report_of_a_stall_comes_with_the_second_tick(self):
         with contextlib.ExitStack() as stack:
@@ -68,12 +79,14 @@ class SlowShareTest(h.FlagwatchTestCase):
                 h.wait_until(lambda: stall_reports(fw), met + FIRST_REPORT_LATEST + 2 - time.monotonic(),
                              "a report %r of the stall" % STALL_REPORT, interval=0.02)
                 delays.append(time.monotonic() - met)
+                # The next stall begins once a tick has started a read of its
+                # own: the stalled read is over then, so no tick reports this
+                # stall any more, and a report that one did is up by then.
+                opens = share.counters()["opens"]
                 share.release()
+                h.wait_until(lambda: share.counters()["opens"] > opens, 5,
+                             "a read of the share answering again")
                 fw.dismiss_reports()
-                # The next stall begins with a read that finds the share
-                # answering again, and so no read of this stall's waiting.
-                h.wait_until(lambda: share.counters()["opens_waiting"] == 0, 5, "the stalled open to go on")
-                time.sleep(1.2)
             shown = ", ".join("%.2f" % d for d in delays)
             print("\nseconds from each stall to its report: " + shown, file=sys.stderr)
             for delay in delays:

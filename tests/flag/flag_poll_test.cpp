@@ -27,7 +27,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-enum class Step { None, Open, Read, Close };
+// The steps of a read, each one request to the file system. Probe is the one
+// that a read makes before the read proper, as the look for locks on Linux.
+enum class Step { None, Open, Probe, Read, Close };
 
 // Where the reads of a GatedFiles wait: a step that the test holds waits here
 // until the test lets it go. It lives apart from the seam, so that a test can
@@ -79,11 +81,13 @@ public:
         return m_mostWaiting;
     }
 
-    // One step of a read: counted, held while the test holds it, and done
-    // with the content of the moment.
+    // One step of a read, one request to the file system from its start to
+    // its end: counted, held while the test holds it, and done with the
+    // content of the moment.
     template<typename F>
-    std::int32_t Pass(Step step, F&& action)
+    std::int32_t Pass(Step step, FlagFiles::Requests& requests, F&& action)
     {
+        const FlagFiles::Request request(requests);
         std::unique_lock lock(m_mutex);
         ++m_inside;
         ++m_reached[step];
@@ -117,22 +121,25 @@ class GatedFiles final : public FlagFiles {
 public:
     explicit GatedFiles(std::shared_ptr<Gate> gate) : m_gate(std::move(gate)) { }
 
-    std::int32_t Open(const std::string&, Handle& handle) override
+    std::int32_t Open(const std::string&, Handle& handle, Requests& requests) override
     {
         handle = 7;
-        return m_gate->Pass(Step::Open, [](const std::string&) { return 0; });
+        return m_gate->Pass(Step::Open, requests, [](const std::string&) { return 0; });
     }
-    std::int32_t Read(Handle, std::span<std::byte> into, std::size_t& count) override
+    std::int32_t Read(Handle, std::span<std::byte> into, std::size_t& count, Requests& requests) override
     {
-        return m_gate->Pass(Step::Read, [&](const std::string& content) {
+        if (const std::int32_t code = m_gate->Pass(Step::Probe, requests, [](const std::string&) { return 0; });
+            code != 0)
+            return code;
+        return m_gate->Pass(Step::Read, requests, [&](const std::string& content) {
             count = std::min(into.size(), content.size());
             std::memcpy(into.data(), content.data(), count);
             return 0;
         });
     }
-    std::int32_t Close(Handle) override
+    std::int32_t Close(Handle, Requests& requests) override
     {
-        return m_gate->Pass(Step::Close, [](const std::string&) { return 0; });
+        return m_gate->Pass(Step::Close, requests, [](const std::string&) { return 0; });
     }
 
 private:
@@ -296,27 +303,33 @@ INSTANTIATE_TEST_SUITE_P(Steps, StalledShare, ::testing::Values(Step::Open, Step
                              return info.param == Step::Open ? "open" : info.param == Step::Read ? "read" : "close";
                          });
 
-// A share that is slow but answers each step within the limit is no stalled
-// share, however long the read takes as a whole: each step has its own time.
-TEST_F(PollOnAShare, EachStepHasTheLimitToItself)
+// A share that is slow but answers each request within the limit is no
+// stalled share, however long the read takes as a whole, and however many
+// requests one step of it makes: each request has its own time.
+TEST_F(PollOnAShare, EachRequestHasTheLimitToItself)
 {
     gate->Hold(Step::Open);
     TickAt(0ms);
     ASSERT_TRUE(gate->AwaitReached(Step::Open));
     TickAt(1000ms);
+    // The read's two requests, 1.7 s each.
     nowMs = 1700;
-    gate->Hold(Step::Read);
-    ASSERT_TRUE(gate->AwaitReached(Step::Read));
+    gate->Hold(Step::Probe);
+    ASSERT_TRUE(gate->AwaitReached(Step::Probe));
     TickAt(2000ms);
     TickAt(3000ms);
     nowMs = 3400;
-    gate->Hold(Step::Close);
-    ASSERT_TRUE(gate->AwaitReached(Step::Close));
+    gate->Hold(Step::Read);
+    ASSERT_TRUE(gate->AwaitReached(Step::Read));
     TickAt(4000ms);
     TickAt(5000ms);
-    EXPECT_TRUE(failures.empty()) << "steps of 1.7 s each were taken for a stall";
+    nowMs = 5100;
+    gate->Hold(Step::Close);
+    ASSERT_TRUE(gate->AwaitReached(Step::Close));
+    TickAt(6000ms);
+    EXPECT_TRUE(failures.empty()) << "requests of 1.7 s each were taken for a stall";
     // The close has waited the limit by now.
-    TickAt(5150ms);
+    TickAt(6850ms);
     EXPECT_EQ(failures, Stalled(1));
     EXPECT_EQ(Opened(), 1);
 }

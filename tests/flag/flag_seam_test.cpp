@@ -20,7 +20,7 @@ public:
 
     explicit ScriptedFiles(std::string content = {}) : content(std::move(content)) { }
 
-    std::int32_t Open(const std::string& name, Handle& handle) override
+    std::int32_t Open(const std::string& name, Handle& handle, Requests&) override
     {
         calls.push_back("Open " + name);
         if (openCode != 0)
@@ -29,7 +29,7 @@ public:
         return 0;
     }
 
-    std::int32_t Read(Handle handle, std::span<std::byte> into, std::size_t& count) override
+    std::int32_t Read(Handle handle, std::span<std::byte> into, std::size_t& count, Requests&) override
     {
         calls.push_back("Read " + std::to_string(handle));
         readSizes.push_back(into.size());
@@ -43,7 +43,7 @@ public:
         return 0;
     }
 
-    std::int32_t Close(Handle handle) override
+    std::int32_t Close(Handle handle, Requests&) override
     {
         calls.push_back("Close " + std::to_string(handle));
         return closeCode;

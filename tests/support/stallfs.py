@@ -17,9 +17,17 @@ Commands:
                   spaces at their ends are dropped
     delay MS      every open and every read of Name.dat takes MS
                   milliseconds from now on, as on a slow share that still
-                  answers (0: none)
+                  answers (0: none), and so does every record lock request
+                  when the share answers those
 
-Counters: mode (open, read or none), opens and reads (of Name.dat, ever),
+Mounted with --locks, the share answers the record locks of Name.dat itself
+(fcntl's locks and lock queries), as NFS and SMB servers do: the kernel then
+asks it for each of them, and each counts as a request. It holds no lock:
+every query finds the file unlocked. Without it, the kernel answers them, as
+it does flock's locks in any case.
+
+Counters: mode (open, read or none), opens, reads and locks (requests
+of Name.dat, ever),
 opens_waiting and reads_waiting (now), most_opens_waiting and
 most_reads_waiting (the most at once since the last "stall"),
 stall_met_ms (when a request last began to wait in a stall, in ms of the
@@ -32,7 +40,7 @@ thread of its own, so the rest answers while one waits. Name.dat is read
 with direct I/O and no attribute is cached: every open and every read of a
 program reaches it, none is answered from the kernel's caches.
 
-    stallfs.py serve MOUNTPOINT           mounts, serves until SIGTERM/SIGINT/SIGHUP or
+    stallfs.py serve [--locks] MOUNTPOINT mounts, serves until SIGTERM/SIGINT/SIGHUP or
                                           its parent ends, then removes MOUNTPOINT
     stallfs.py around COMMAND [ARG...]    runs COMMAND with a mount, its path in
                                           $FLAGWATCH_STALLFS; exits with COMMAND's code
@@ -77,6 +85,7 @@ class _Share:
         self.closing = False
         self.opens = 0
         self.reads = 0
+        self.locks = 0
         self.opens_waiting = 0
         self.reads_waiting = 0
         self.most_opens_waiting = 0
@@ -105,13 +114,14 @@ class _Share:
     def status(self):
         with self.cond:
             return "".join("%s %s\n" % (name, getattr(self, name)) for name in (
-                "mode", "opens", "reads", "opens_waiting", "reads_waiting", "most_opens_waiting",
+                "mode", "opens", "reads", "locks", "opens_waiting", "reads_waiting", "most_opens_waiting",
                 "most_reads_waiting", "stall_met_ms")).encode()
 
     def wait_if_stalled(self, step, interrupted=lambda: False):
-        """Counts an open or a read of Name.dat and holds it while that step
-        is stalled, or until `interrupted()` says that the process that asked
-        has been killed: then it fails with EINTR."""
+        """Counts an open, a read or a lock request of Name.dat, lets the
+        delay pass, and holds an open or a read while that step is stalled,
+        or until `interrupted()` says that the process that asked has been
+        killed: then it fails with EINTR."""
         with self.cond:
             setattr(self, step + "s", getattr(self, step + "s") + 1)
             if self.delay_ms and not self.closing:
@@ -175,7 +185,8 @@ def _start_janitor(mountpoint):
     return write_end
 
 
-def _serve(mountpoint):
+def _serve(mountpoint, locks=False):
+    import fcntl
     import fusepy
 
     # Before any thread starts: a process that forks holds no locks then.
@@ -199,7 +210,7 @@ def _serve(mountpoint):
             # between two of them and come out garbled.
             self.snapshots = {}
             self.next_handle = 1
-            self.lock = threading.Lock()
+            self.mutex = threading.Lock()
 
         def getattr(self, path, fh=None):
             times = dict(st_atime=started, st_mtime=started, st_ctime=started, st_uid=os.getuid(),
@@ -221,7 +232,7 @@ def _serve(mountpoint):
                     raise fusepy.FuseOSError(errno.EACCES)
                 share.wait_if_stalled("open", interrupted)
             if path == "/" + CONTROL_FILE:
-                with self.lock:
+                with self.mutex:
                     handle = self.next_handle
                     self.next_handle += 1
                     self.snapshots[handle] = share.status()
@@ -233,13 +244,13 @@ def _serve(mountpoint):
                 share.wait_if_stalled("read", interrupted)
                 return share.flag[offset:offset + size]
             if path == "/" + CONTROL_FILE:
-                with self.lock:
+                with self.mutex:
                     status = self.snapshots.get(fh)
                 return (status if status is not None else share.status())[offset:offset + size]
             raise fusepy.FuseOSError(errno.EIO)
 
         def release(self, path, fh):
-            with self.lock:
+            with self.mutex:
                 self.snapshots.pop(fh, None)
             return 0
 
@@ -254,6 +265,20 @@ def _serve(mountpoint):
         def truncate(self, path, length, fh=None):
             if path != "/" + CONTROL_FILE:
                 raise fusepy.FuseOSError(errno.EACCES)
+
+    def lock(_self, path, _fh, cmd, flock):
+        # The kernel asks for record locks only where the file system has
+        # this operation: its lock queries (F_GETLK), and the unlock that
+        # every close of a file sends (F_SETLK with F_UNLCK).
+        if path == "/" + FLAG_FILE:
+            share.wait_if_stalled("lock", interrupted)
+        if cmd == fcntl.F_GETLK:
+            # struct flock begins with its type, a short.
+            ctypes.c_short.from_address(flock).value = fcntl.F_UNLCK
+        return 0
+
+    if locks:
+        Operations.lock = lock
 
     def run():
         try:
@@ -301,14 +326,16 @@ def _serve(mountpoint):
 
 class StallFS:
     """One mount of the file system in a fresh directory, served by a
-    process of its own; `path` is where it is mounted."""
+    process of its own; `path` is where it is mounted. With `locks`, the
+    share answers record locks itself."""
 
     START_DEADLINE = 10.0
 
-    def __init__(self, flag=b"1"):
+    def __init__(self, flag=b"1", locks=False):
         self.path = tempfile.mkdtemp(prefix="fw-share-")
         self._log = tempfile.TemporaryFile()
-        self._server = subprocess.Popen([sys.executable, os.path.abspath(__file__), "serve", self.path],
+        serve = ["serve", "--locks"] if locks else ["serve"]
+        self._server = subprocess.Popen([sys.executable, os.path.abspath(__file__)] + serve + [self.path],
                                         stdin=subprocess.DEVNULL, stdout=self._log, stderr=subprocess.STDOUT)
         try:
             deadline = time.monotonic() + self.START_DEADLINE
@@ -412,10 +439,12 @@ def _around(command):
 def main(argv):
     if len(argv) == 2 and argv[0] == "serve":
         return _serve(argv[1])
+    if len(argv) == 3 and argv[:2] == ["serve", "--locks"]:
+        return _serve(argv[2], locks=True)
     if len(argv) >= 2 and argv[0] == "around":
         return _around(argv[1:])
     print(__doc__.split("\n\n")[0], file=sys.stderr)
-    print("usage: stallfs.py serve MOUNTPOINT | stallfs.py around COMMAND [ARG...]", file=sys.stderr)
+    print("usage: stallfs.py serve [--locks] MOUNTPOINT | stallfs.py around COMMAND [ARG...]", file=sys.stderr)
     return 2
 
 
