@@ -804,7 +804,11 @@ class Flagwatch:
         return focused[0] if focused else None
 
     def wait_enabled(self, captions, timeout=TICK_DEADLINE):
+        """Waits until exactly `captions` are enabled, `timeout` from when the
+        buttons are there to be read: a program just started has them only
+        once its window is up."""
         wanted = set(captions)
+        self.buttons()
         wait_until(lambda: self.enabled() == wanted, timeout,
                    "exactly the buttons %s to be enabled (now %s)" % (sorted(wanted), sorted(self.enabled())))
 

@@ -364,6 +364,7 @@ class SessionChecks:
         for sig in (signal.SIGTERM, signal.SIGHUP):
             with self.subTest(signal=sig.name):
                 fw = self.start(flag=None, wait_main=False)
+                fw.buttons()
                 h.wait_until(fw.alerts, h.TICK_DEADLINE, "a standing report")
                 fw.send_signal(sig)
                 self.assertEndsWith(fw, 0)

@@ -392,13 +392,19 @@ TEST(Reports, StackUpToTheBound)
         ASSERT_TRUE(WaitFor([&] { return fw.Reports() == left && (left.empty() || Enabled(left.front())); },
                             TickLimit))
             << "after answering " << answered + 1;
-        ::Sleep(300);
-        const bool lastAnswered = left.empty();
-        EXPECT_EQ(Enabled(main), lastAnswered) << "the main window, " << left.size() << " left";
-        EXPECT_EQ(Enabled(application), lastAnswered) << "the task-bar entry's window, " << left.size() << " left";
+        // The windows come back once the last box has returned; until then
+        // they stay disabled.
+        if (left.empty()) {
+            EXPECT_TRUE(WaitFor([&] { return Enabled(main) && Enabled(application); }, TickLimit))
+                << "the main window and the task-bar entry's window, none left";
+        } else {
+            ::Sleep(300);
+            EXPECT_FALSE(Enabled(main)) << "the main window, " << left.size() << " left";
+            EXPECT_FALSE(Enabled(application)) << "the task-bar entry's window, " << left.size() << " left";
+        }
         for (std::size_t older = 1; older < left.size(); ++older)
             EXPECT_FALSE(Enabled(left[older])) << "report " << older << " under the newest";
-        EXPECT_TRUE(WaitFor([&] { return ThreadState(fw).hwndActive == (lastAnswered ? main : left.front()); },
+        EXPECT_TRUE(WaitFor([&] { return ThreadState(fw).hwndActive == (left.empty() ? main : left.front()); },
                             TickLimit))
             << left.size() << " left";
     }
