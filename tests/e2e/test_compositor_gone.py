@@ -1,6 +1,7 @@
 """The compositor goes away under flagwatch, as when the session ends under
 it or the compositor crashes: flagwatch ends with exit code 0, neither
-hanging nor crashing, also with a report standing.
+hanging nor crashing, also with a report standing, and whatever the user's
+logging rules (QT_LOGGING_RULES, as the test is given it) hide.
 
 Ends the session's compositor, so it runs alone in a session of its own
 (scripts/wayland-session.sh, with or without Xwayland)."""

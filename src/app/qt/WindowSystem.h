@@ -22,7 +22,8 @@ bool DisplayReachable();
 // Once the toolkit has connected: when the display goes away under the
 // program (the X server or the Wayland compositor ended with the session),
 // the program ends at once with exit code 0, as at any other end of the
-// session. The toolkit would otherwise end it with 1.
+// session, whatever the user's logging rules hide. The toolkit would
+// otherwise end it with 1.
 void EndWithTheDisplay();
 
 // Whether the window system keeps a program's windows together as one group,

@@ -1,14 +1,18 @@
 #include "app/qt/WindowSystem.h"
 
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QStringList>
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <poll.h>
+#include <set>
 #include <string>
 #include <string_view>
 #include <sys/socket.h>
@@ -23,13 +27,25 @@ namespace {
 struct DisplayWatch {
     // The toolkit's own handler, which ours passes the messages on to.
     QtMessageHandler toolkitMessages = nullptr;
+    // The toolkit's own filter of its logging categories, which applies the
+    // user's logging rules (QT_LOGGING_RULES, qtlogging.ini). Set before ours
+    // is installed, and never again; ours runs on whichever thread makes a
+    // category, and the toolkit's own lock between the two is one that the
+    // thread sanitizer cannot see, so it is handed over as an atomic.
+    std::atomic<QLoggingCategory::CategoryFilter> rules = nullptr;
     // On Wayland, the toolkit's connection to the compositor; -1 elsewhere.
     int compositorConnection = -1;
+    // The categories whose warnings, or criticals, the user's rules hide.
+    std::mutex hiddenMutex;
+    std::set<std::string> warningsHidden;
+    std::set<std::string> criticalsHidden;
 };
 
 DisplayWatch& Watch()
 {
-    static DisplayWatch watch;
+    // Never freed: the toolkit's threads may log until the process is gone,
+    // after the static objects have been destroyed.
+    static DisplayWatch& watch = *new DisplayWatch;
     return watch;
 }
 
@@ -122,8 +138,44 @@ bool DisplayGone()
     return ::poll(&connection, 1, 0) == 1 && (connection.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
+// Whether the user's logging rules hide a message of this type and category.
+bool HiddenByRules(QtMsgType type, const char* category)
+{
+    if (type != QtWarningMsg && type != QtCriticalMsg)
+        return false;
+    DisplayWatch& watch = Watch();
+    const std::lock_guard lock(watch.hiddenMutex);
+    const std::set<std::string>& hidden = type == QtWarningMsg ? watch.warningsHidden : watch.criticalsHidden;
+    return hidden.contains(category ? category : "default");
+}
+
+// The toolkit's warning that the display has gone is what tells the program
+// so, and the user's logging rules may hide warnings: this filter, after the
+// rules, notes what they hide and lets warnings and criticals through to the
+// handler below, which drops what the rules hid.
+void AfterTheRules(QLoggingCategory* category)
+{
+    DisplayWatch& watch = Watch();
+    watch.rules.load(std::memory_order_acquire)(category);
+    {
+        const std::lock_guard lock(watch.hiddenMutex);
+        const std::string name = category->categoryName();
+        if (category->isWarningEnabled())
+            watch.warningsHidden.erase(name);
+        else
+            watch.warningsHidden.insert(name);
+        if (category->isCriticalEnabled())
+            watch.criticalsHidden.erase(name);
+        else
+            watch.criticalsHidden.insert(name);
+    }
+    category->setEnabled(QtWarningMsg, true);
+    category->setEnabled(QtCriticalMsg, true);
+}
+
 // The toolkit says why before it ends the program for a lost display. It may
-// say so from its own reading thread, so what runs here takes no locks.
+// say so from its own reading thread, so what runs here takes no lock but its
+// own, briefly, and calls nothing of the toolkit's while holding it.
 void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type != QtDebugMsg && type != QtInfoMsg && DisplayGone()) {
@@ -131,6 +183,8 @@ void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const Q
         // nothing to put away either: the session is over.
         ::_exit(0);
     }
+    if (HiddenByRules(type, context.category))
+        return;
     Watch().toolkitMessages(type, context, message);
 }
 
@@ -164,6 +218,11 @@ void EndWithTheDisplay()
     if (QGuiApplication::platformName() == u"wayland")
         Watch().compositorConnection = FindCompositorConnection();
     Watch().toolkitMessages = qInstallMessageHandler(OnToolkitMessage);
+    // Installing a filter hands back the one before; the toolkit's own is put
+    // back for the moment in between. Installing ours runs it over every
+    // category there is already.
+    Watch().rules.store(QLoggingCategory::installFilter(nullptr), std::memory_order_release);
+    QLoggingCategory::installFilter(AfterTheRules);
 }
 
 bool WindowSystemGroupsWindows()
