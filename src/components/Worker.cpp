@@ -28,7 +28,7 @@ TWorker::TWorker(TComponent& owner)
     , m_shared(std::make_shared<Shared>())
 {
     m_shared->peer = m_peer.get();
-    m_thread = std::thread(&TWorker::Serve, m_shared);
+    m_thread = StartThreadWithoutSignals([shared = m_shared] { Serve(shared); });
 }
 
 TWorker::~TWorker()
@@ -83,7 +83,6 @@ void TWorker::Woken()
 
 void TWorker::Serve(const std::shared_ptr<Shared>& shared)
 {
-    KeepSignalsOffThisThread();
     std::unique_lock lock(shared->mutex);
     for (;;) {
         shared->wakeUp.wait(lock, [&] { return shared->quit || shared->job; });

@@ -5,6 +5,7 @@
 
 #include "FlagTestSupport.h"
 #include "TestPlatform.h"
+#include "components/WorkerThread.h"
 
 #include <gtest/gtest.h>
 
@@ -587,8 +588,27 @@ INSTANTIATE_TEST_SUITE_P(Pipes, NamedPipe,
 
 // The end of the session comes as a signal, and the main thread takes it;
 // should it land on the worker's thread, which may wait in the file system
-// for good, it would never be taken. So the worker blocks the process's
-// signals itself, whatever the thread that made it had blocked.
+// for good, it would never be taken. So a thread of the program's own starts
+// with the process's signals blocked, from its first instruction on, whatever
+// the thread that made it had blocked; and that thread's own are as they were.
+TEST(Worker, ThreadsOfItsOwnStartWithTheProcessSignalsBlocked)
+{
+    sigset_t none;
+    sigset_t before;
+    sigemptyset(&none);
+    ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, &none, &before), 0);
+    sigset_t atStart;
+    sigemptyset(&atStart);
+    StartThreadWithoutSignals([&atStart] { ::pthread_sigmask(SIG_BLOCK, nullptr, &atStart); }).join();
+    sigset_t makers;
+    ::pthread_sigmask(SIG_SETMASK, &before, &makers);
+    for (const int signal : { SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGCHLD }) {
+        EXPECT_EQ(sigismember(&atStart, signal), 1) << "signal " << signal << " may land on the new thread";
+        EXPECT_EQ(sigismember(&makers, signal), 0) << "signal " << signal << " left blocked on its maker";
+    }
+    EXPECT_EQ(sigismember(&atStart, SIGSEGV), 0) << "a fault of the thread's own must reach it";
+}
+
 TEST(Worker, KeepsTheProcessSignalsOffItsThread)
 {
     sigset_t none;
