@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -402,6 +403,57 @@ TEST_F(PollOnAShare, AReplyQueuedWhileThePollGoesDoesNothing)
     FakePeerOf(*worker).Deliver();
     EXPECT_TRUE(applied.empty());
     EXPECT_TRUE(failures.empty());
+}
+
+// A seam whose open, once begun, says so and goes on only when the test says
+// so, through relaxed atomics: they order nothing between the two threads, as
+// a share that answers orders nothing with the ticks.
+class UnorderedFiles final : public FlagFiles {
+public:
+    std::int32_t Open(const std::string&, Handle& handle, Requests& requests) override
+    {
+        const Request request(requests);
+        inside.store(true, std::memory_order_relaxed);
+        while (!go.load(std::memory_order_relaxed))
+            std::this_thread::yield();
+        handle = 7;
+        return 0;
+    }
+    std::int32_t Read(Handle, std::span<std::byte>, std::size_t& count, Requests& requests) override
+    {
+        const Request request(requests);
+        count = 0;
+        return 0;
+    }
+    std::int32_t Close(Handle, Requests& requests) override
+    {
+        const Request request(requests);
+        return 0;
+    }
+
+    std::atomic<bool> inside { false };
+    std::atomic<bool> go { false };
+};
+
+// Ticks look at the request under way while the worker begins and ends it,
+// with nothing but the poll's own lock between them. Run under
+// ThreadSanitizer, a look without that lock is a race.
+TEST(PollOnItsOwn, TicksLookAtTheRequestUnderWayWhileTheWorkerMovesOn)
+{
+    const auto files = std::make_shared<UnorderedFiles>();
+    TComponent owner(nullptr);
+    TWorker& worker = owner.CreateComponent<TWorker>();
+    {
+        TFlagPoll poll(
+            worker, "Name.dat", [] { return std::optional<unsigned char>(); }, [](const FlagRead&) { }, files);
+        poll.Tick();
+        while (!files->inside.load(std::memory_order_relaxed))
+            std::this_thread::yield();
+        for (int tick = 0; tick < 3; ++tick)
+            EXPECT_NO_THROW(poll.Tick()) << "a request that has waited moments taken for a stall";
+        files->go.store(true, std::memory_order_relaxed);
+        ASSERT_TRUE(AwaitIdle(worker));
+    }
 }
 
 }
