@@ -242,11 +242,27 @@ def end_compositor():
 
 def x_server_program():
     """The name of the program that serves DISPLAY: Xwayland in a Wayland
-    session, Xvfb or Xorg elsewhere."""
+    session, Xvfb or Xorg elsewhere. A program that the server starts (xkbcomp,
+    for a keymap) holds its listening socket too while it runs, inherited:
+    the server is the holder whose parent holds none."""
     number = re.match(r"^:(\d+)", os.environ["DISPLAY"]).group(1)
     sockets = h.run("ss", "-xlpH")
-    m = re.search(r"/tmp/\.X11-unix/X%s\s.*users:\(\(\"([^\"]+)\"" % number, sockets)
-    return m.group(1) if m else None
+    m = re.search(r"/tmp/\.X11-unix/X%s\s.*users:\((.*)\)" % number, sockets)
+    if not m:
+        return None
+    holders = {int(pid): name for name, pid in re.findall(r'\("([^"]+)",pid=(\d+)', m.group(1))}
+
+    def parent(pid):
+        """The parent's pid; None once the process has ended."""
+        try:
+            with open("/proc/%d/stat" % pid) as stat:
+                return int(stat.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, IndexError, ValueError):
+            return None
+
+    parents = {pid: parent(pid) for pid in holders}
+    servers = [holders[pid] for pid, ppid in parents.items() if ppid is not None and ppid not in holders]
+    return servers[0] if len(servers) == 1 else None
 
 
 def assert_wayland_session(test):
