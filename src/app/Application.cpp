@@ -10,6 +10,7 @@
 #include "components/ComponentRegistry.h"
 #include "components/Dispatch.h"
 #include "components/Form.h"
+#include "components/InputGate.h"
 
 TApplication* Application = nullptr;
 
@@ -21,12 +22,16 @@ TApplication::TApplication()
     m_shell->SetTitle(m_title);
     RegisterComponents(ComponentClasses());
     SetFailureHandler([this](const std::exception_ptr& failure) { HandleException(failure); });
+    // A report stands in front of the whole program: no form takes input,
+    // however it comes, until the last report is dismissed.
+    SetInputGate([this] { return m_standing == 0; });
     Application = this;
 }
 
 TApplication::~TApplication()
 {
     SetFailureHandler(nullptr);
+    SetInputGate(nullptr);
     // The forms go first, their timers with them, while the shell still runs.
     DestroyComponents();
     m_shell.reset();
@@ -110,8 +115,15 @@ void TApplication::ShowFailureReport(const std::exception_ptr& failure)
 {
     m_shell->CancelMouseCapture();
     const std::unique_ptr<ActiveWindow> active = m_shell->ActiveWindowNow();
-    m_shell->ShowFailureReport(Title(), FailureReportText(DescribeFailure(failure).message),
-                               m_mainForm ? &m_mainForm->Peer() : nullptr);
+    ++m_standing;
+    try {
+        m_shell->ShowFailureReport(Title(), FailureReportText(DescribeFailure(failure).message),
+                                   m_mainForm ? &m_mainForm->Peer() : nullptr);
+    } catch (...) {
+        --m_standing;
+        throw;
+    }
+    --m_standing;
     // The window that was active before takes the keyboard again, unless
     // the program ended while the report stood.
     if (active && !m_terminated)

@@ -74,6 +74,8 @@ private:
     bool m_terminated = false;
     // Admitted and not yet dismissed, whether already on screen or not.
     int m_reports = 0;
+    // On screen now: while any is, no form takes input.
+    int m_standing = 0;
 };
 
 extern TApplication* Application;

@@ -2,6 +2,7 @@
 
 #include "components/Dispatch.h"
 #include "components/Form.h"
+#include "components/InputGate.h"
 #include "components/PropertyTable.h"
 
 TButton::TButton(TComponent& owner)
@@ -20,6 +21,8 @@ void TButton::Press()
 
 void TButton::ClickReceived()
 {
+    if (!FormsTakeInput())
+        return;
     Dispatch([this] {
         if (m_onClick)
             m_onClick(this);

@@ -3,6 +3,7 @@
 #include "components/Button.h"
 #include "components/Dispatch.h"
 #include "components/Exception.h"
+#include "components/InputGate.h"
 #include "components/Peers.h"
 #include "components/PropertyTable.h"
 #include "components/Scaling.h"
@@ -111,6 +112,14 @@ void TForm::ControlCannotFocus(TWinControl& control)
         m_peer->FocusWindow();
 }
 
+void TForm::FocusRefused(TWinControl&)
+{
+    // No control of a form that takes no input holds the focus: the window
+    // keeps it to itself, and the form still knows which control gets it back
+    // once the form is activated again.
+    m_peer->FocusWindow();
+}
+
 void TForm::ControlGoing(TWinControl& control)
 {
     if (&control == m_activeControl)
@@ -119,6 +128,14 @@ void TForm::ControlGoing(TWinControl& control)
 
 void TForm::ActivationReceived()
 {
+    // Made active while the forms take no input (a click on it, where the
+    // window system lets one activate a window that a report blocks), the
+    // window keeps the focus to itself; the control that had it gets it back
+    // on the first activation after.
+    if (!FormsTakeInput()) {
+        m_peer->FocusWindow();
+        return;
+    }
     TWinControl* target = m_activeControl;
     if (!target) {
         const std::vector<TWinControl*> controls = ControlsInTabOrder();
@@ -153,6 +170,10 @@ void TForm::SelectNext(bool forward)
 
 bool TForm::DialogKeyReceived(TDialogKey key, TShiftState shift)
 {
+    // While the forms take no input, a key that would move the focus or press
+    // a control is used up here, doing nothing.
+    if (!FormsTakeInput())
+        return true;
     // Alt makes every one of these keys a command for someone else.
     if (shift.alt)
         return false;

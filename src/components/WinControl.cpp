@@ -2,6 +2,7 @@
 
 #include "components/Exception.h"
 #include "components/Form.h"
+#include "components/InputGate.h"
 #include "components/PropertyTable.h"
 
 namespace {
@@ -62,6 +63,10 @@ void TWinControl::SetTabStop(bool tabStop)
 
 void TWinControl::FocusReceived()
 {
+    if (!FormsTakeInput()) {
+        m_form.FocusRefused(*this);
+        return;
+    }
     m_form.SetActiveControl(this);
 }
 

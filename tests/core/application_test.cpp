@@ -138,6 +138,46 @@ TEST_F(Applications, AReportGivesTheKeyboardBackUnlessTheProgramEndedMeanwhile)
     }
 }
 
+// While a report stands, the main form takes no input, however it comes: a
+// screen reader's press and focus move are no input events, and the window
+// system's modality lets them through. Once the report is dismissed, it does.
+TEST_F(Applications, NoFormTakesInputWhileAReportStands)
+{
+    application->CreateForm(Form1);
+    application->Run(StartShowState::Default);
+    FakePeerOf(*Form1).Activate();
+    ASSERT_EQ(Form1->ActiveControl(), Form1->Button1);
+    int clicks = 0;
+    Form1->Button2->SetOnClick([&clicks](TComponent*) { ++clicks; });
+    bool stood = false;
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        { "a screen reader's press", [] { FakePeerOf(*Form1->Button2).Press(); } },
+        { "a screen reader's focus move", [] { FakePeerOf(*Form1->Button2).Focus(); } },
+        { "Tab", [] { EXPECT_TRUE(Form1->DialogKeyReceived(TDialogKey::Tab, {})) << "used up, doing nothing"; } },
+    };
+    shell->answerReport = [&] {
+        stood = true;
+        for (const auto& [how, act] : ways) {
+            act();
+            EXPECT_EQ(clicks, 0) << how;
+            EXPECT_EQ(Form1->ActiveControl(), Form1->Button1) << how << ": the form's focus moved";
+            EXPECT_FALSE(FakePeerOf(*Form1->Button2).HasFocus()) << how << ": a control took the focus";
+        }
+    };
+    Fail("File not found");
+    shell->RunPending();
+    ASSERT_TRUE(stood);
+
+    // Activated again, the form gives the focus back where it was.
+    FakePeerOf(*Form1).Deactivate();
+    FakePeerOf(*Form1).Activate();
+    EXPECT_TRUE(FakePeerOf(*Form1->Button1).HasFocus());
+    FakePeerOf(*Form1->Button2).Press();
+    EXPECT_EQ(clicks, 1);
+    FakePeerOf(*Form1->Button2).Focus();
+    EXPECT_EQ(Form1->ActiveControl(), Form1->Button2);
+}
+
 TEST_F(Applications, ClosingTheMainFormTerminates)
 {
     application->CreateForm(Form1);

@@ -154,6 +154,20 @@ def active_window():
     return int(out) if out.isdigit() else None
 
 
+def press(accessible):
+    """Presses a button through the accessibility tree, as a screen reader
+    does: an action, no input event."""
+    action = accessible.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    action.doAction(names.index("Press") if "Press" in names else 0)
+
+
+def grab_focus(accessible):
+    """Moves the keyboard focus to an object through the accessibility tree,
+    as a screen reader does: no input event either."""
+    accessible.queryComponent().grabFocus()
+
+
 def key(*keys):
     """Presses keys on the X server's keyboard (XTEST), as a user would; they go
     to the window that has the keyboard focus. "alt+F4" holds Alt down while

@@ -120,6 +120,14 @@ class FailureReportTest(h.FlagwatchTestCase):
             h.wait_until(lambda: note_new_reports() and newest_if_active(fw, order), 5,
                          "the newest report to be active")
 
+        with self.subTest("nor a screen reader's press or focus move"):
+            buttons = fw.buttons()
+            h.press(buttons["1"])
+            h.grab_focus(buttons["0"])
+            h.hold_for(lambda: fw.focused_button() is None and not fw.main_accessible_active()
+                       and newest_if_active(fw, order) and fw.alert_count() == 3, 0.6,
+                       "the main window took a screen reader's action")
+
         with self.subTest("a flag file created while reports stand is applied"):
             fw.write_flag(b"0")
             self.assertEqual(fw.enabled(), {"0"})

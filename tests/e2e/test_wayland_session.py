@@ -125,7 +125,7 @@ class WaylandSessionTest(wh.SessionChecks, h.FlagwatchTestCase):
                 sys.stderr.write("timing: Wayland, %d report(s): %.3f s from the click to the end\n"
                                  % (reports, time.monotonic() - closed))
 
-    def test_the_main_window_takes_no_clicks_while_reports_stand(self):
+    def test_the_main_window_takes_no_input_while_reports_stand(self):
         log = wh.CompositorLog()
         pointer = self.pointer(log)
         fw = self.start(flag=None, wait_main=False)
@@ -144,6 +144,13 @@ class WaylandSessionTest(wh.SessionChecks, h.FlagwatchTestCase):
                        USER_PACE, "the main window's button taking a click while reports stand")
         finally:
             pointer.release()
+        # Nor a screen reader's press or focus move, which are no input
+        # events, though the click made the main window the active one.
+        buttons = fw.buttons()
+        h.press(buttons["1"])
+        h.grab_focus(buttons["0"])
+        h.hold_for(lambda: fw.focused_button() is None and fw.alert_count() == 3, 0.6,
+                   "the main window taking a screen reader's action while reports stand")
         # The buttons still show their true states, both enabled.
         self.assertEqual(fw.enabled(), {"1", "0"})
         fw.send_signal(signal.SIGTERM)

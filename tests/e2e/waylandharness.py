@@ -273,20 +273,13 @@ def assert_wayland_session(test):
     test.assertNotIn("QT_QPA_PLATFORM", os.environ, "the platform is flagwatch's choice here")
 
 
-def press(accessible):
-    """Presses a button through the accessibility tree, as a screen reader does."""
-    action = accessible.queryAction()
-    names = [action.getName(i) for i in range(action.nActions)]
-    action.doAction(names.index("Press") if "Press" in names else 0)
-
-
 def dismiss_reports(fw, timeout=10):
     """Answers the standing reports with their OK buttons, newest first."""
     def none_left():
         alerts = fw.alerts()
         if not alerts:
             return True
-        press(fw.ok_button_of(alerts[-1]))
+        h.press(fw.ok_button_of(alerts[-1]))
         before = len(alerts)
         h.wait_until(lambda: fw.alert_count() < before, 5, "the report to go")
         return False
