@@ -153,6 +153,17 @@ class WaylandSessionTest(wh.SessionChecks, h.FlagwatchTestCase):
                    "the main window taking a screen reader's action while reports stand")
         # The buttons still show their true states, both enabled.
         self.assertEqual(fw.enabled(), {"1", "0"})
+
+        # Once the reports are answered, the main window takes clicks again.
+        fw.write_flag(b"x")
+        wh.dismiss_reports(fw)
+        time.sleep(USER_PACE)
+        pointer.press()
+        try:
+            h.wait_until(lambda: button.getState().contains(pyatspi.STATE_PRESSED), USER_PACE + 1,
+                         "the main window's button to take a click once the reports are answered")
+        finally:
+            pointer.release()
         fw.send_signal(signal.SIGTERM)
         self.assertEndsWith(fw, 0)
 
