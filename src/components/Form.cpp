@@ -112,7 +112,7 @@ void TForm::ControlCannotFocus(TWinControl& control)
         m_peer->FocusWindow();
 }
 
-void TForm::FocusRefused(TWinControl&)
+void TForm::FocusRefused()
 {
     // No control of a form that takes no input holds the focus: the window
     // keeps it to itself, and the form still knows which control gets it back
@@ -133,7 +133,7 @@ void TForm::ActivationReceived()
     // window keeps the focus to itself; the control that had it gets it back
     // on the first activation after.
     if (!FormsTakeInput()) {
-        m_peer->FocusWindow();
+        FocusRefused();
         return;
     }
     TWinControl* target = m_activeControl;

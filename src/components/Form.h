@@ -84,8 +84,8 @@ private:
     void SelectNext(bool forward);
     // The control can no longer hold the focus: disabled or hidden.
     void ControlCannotFocus(TWinControl& control);
-    // The control took the focus while the forms take no input.
-    void FocusRefused(TWinControl& control);
+    // A control, or the form, took the focus while the forms take no input.
+    void FocusRefused();
     void ControlGoing(TWinControl& control);
     void UpdateScrollRange();
 

@@ -64,7 +64,7 @@ void TWinControl::SetTabStop(bool tabStop)
 void TWinControl::FocusReceived()
 {
     if (!FormsTakeInput()) {
-        m_form.FocusRefused(*this);
+        m_form.FocusRefused();
         return;
     }
     m_form.SetActiveControl(this);
