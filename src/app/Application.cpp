@@ -12,6 +12,8 @@
 #include "components/Form.h"
 #include "components/InputGate.h"
 
+#include <algorithm>
+
 TApplication* Application = nullptr;
 
 TApplication::TApplication()
@@ -24,7 +26,7 @@ TApplication::TApplication()
     SetFailureHandler([this](const std::exception_ptr& failure) { HandleException(failure); });
     // A report stands in front of the whole program: no form takes input,
     // however it comes, until the last report is dismissed.
-    SetInputGate([this] { return m_standing == 0; });
+    SetInputGate([this] { return m_standing.empty(); });
     Application = this;
 }
 
@@ -100,34 +102,51 @@ void TApplication::HandleException(const std::exception_ptr& failure)
         return;
     ++m_reports;
     m_shell->RunAfterHandler([this, failure] {
-        if (!m_terminated) {
-            try {
-                ShowFailureReport(failure);
-            } catch (...) {
-                // Even a report that could not be shown must give the program back.
-            }
-        }
-        --m_reports;
+        // Even a report that could not be shown must give its place back.
+        if (m_terminated || !ShowFailureReport(failure))
+            --m_reports;
     });
 }
 
-void TApplication::ShowFailureReport(const std::exception_ptr& failure)
+bool TApplication::ShowFailureReport(const std::exception_ptr& failure)
 {
-    m_shell->CancelMouseCapture();
-    const std::unique_ptr<ActiveWindow> active = m_shell->ActiveWindowNow();
-    ++m_standing;
     try {
-        m_shell->ShowFailureReport(Title(), FailureReportText(DescribeFailure(failure).message),
-                                   m_mainForm ? &m_mainForm->Peer() : nullptr);
+        m_shell->CancelMouseCapture();
+        const int id = ++m_lastReportId;
+        m_standing.push_back({ id, m_shell->ActiveWindowNow() });
+        try {
+            m_shell->ShowFailureReport(Title(), FailureReportText(DescribeFailure(failure).message),
+                                       m_mainForm ? &m_mainForm->Peer() : nullptr,
+                                       [this, id] { ReportDismissed(id); });
+        } catch (...) {
+            std::erase_if(m_standing, [id](const StandingReport& report) { return report.id == id; });
+            throw;
+        }
+        return true;
     } catch (...) {
-        --m_standing;
-        throw;
+        return false;
     }
-    --m_standing;
+}
+
+void TApplication::ReportDismissed(int id)
+{
+    const auto report = std::ranges::find(m_standing, id, &StandingReport::id);
+    if (report == m_standing.end())
+        return;
+    --m_reports;
+    std::shared_ptr<ActiveWindow> activeBefore = std::move(report->activeBefore);
+    const auto newer = m_standing.erase(report);
+    if (newer != m_standing.end()) {
+        // Answered while a newer report stands, as where reports are not
+        // modal: the newer one goes back, when it goes, to the window that
+        // was active before this one.
+        newer->activeBefore = std::move(activeBefore);
+        return;
+    }
     // The window that was active before takes the keyboard again, unless
     // the program ended while the report stood.
-    if (active && !m_terminated)
-        active->Activate();
+    if (activeBefore && !m_terminated)
+        activeBefore->Activate();
 }
 
 void TApplication::ShowLastChanceReport(const std::exception_ptr& failure)

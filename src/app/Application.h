@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TForm;
 
@@ -64,7 +65,9 @@ public:
 
 private:
     void SetMainForm(TForm& form);
-    void ShowFailureReport(const std::exception_ptr& failure);
+    // Shows the report, or returns false if it could not be shown.
+    bool ShowFailureReport(const std::exception_ptr& failure);
+    void ReportDismissed(int id);
 
     std::unique_ptr<ApplicationShell> m_shell;
     // Formed once from the program file; the application window bears it and
@@ -74,8 +77,14 @@ private:
     bool m_terminated = false;
     // Admitted and not yet dismissed, whether already on screen or not.
     int m_reports = 0;
-    // On screen now: while any is, no form takes input.
-    int m_standing = 0;
+    // On screen now, oldest first, each with the window that was active
+    // before it: while any stands, no form takes input.
+    struct StandingReport {
+        int id;
+        std::shared_ptr<ActiveWindow> activeBefore;
+    };
+    std::vector<StandingReport> m_standing;
+    int m_lastReportId = 0;
 };
 
 extern TApplication* Application;

@@ -72,8 +72,14 @@ public:
     // The window that is active now, if any.
     virtual std::unique_ptr<ActiveWindow> ActiveWindowNow() = 0;
     // A message box with a stop icon and OK, in front of the whole program,
-    // which takes no input until it is dismissed. Returns then.
-    virtual void ShowFailureReport(const std::string& caption, const std::string& text, FormPeer* mainForm) = 0;
+    // which takes no input until it is dismissed. Calls `dismissed` once the
+    // box is gone: answered, in whatever order the reports that stand are
+    // answered, or closed when the event loop ends. It returns then, or at
+    // once where the window system lets reports stand without a loop of
+    // their own. If it throws, no box was shown and `dismissed` is never
+    // called; nor is it once the shell is destroyed.
+    virtual void ShowFailureReport(const std::string& caption, const std::string& text, FormPeer* mainForm,
+                                   std::function<void()> dismissed) = 0;
     // The same, with no owner, for a failure that ends the program.
     virtual void ShowLastChanceReport(const std::string& caption, const std::string& text) = 0;
 };

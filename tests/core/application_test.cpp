@@ -178,6 +178,54 @@ TEST_F(Applications, NoFormTakesInputWhileAReportStands)
     EXPECT_EQ(Form1->ActiveControl(), Form1->Button2);
 }
 
+// Where reports are not modal, any of them can be answered first. Each one
+// answered gives its place back at once, and the program takes input, and the
+// keyboard goes back to the window active before the first, only once the
+// last is gone.
+TEST_F(Applications, ReportsAnsweredInAnyOrderGiveTheirPlacesBack)
+{
+    application->CreateForm(Form1);
+    application->Run(StartShowState::Default);
+    FakePeerOf(*Form1).Activate();
+    int clicks = 0;
+    Form1->Button2->SetOnClick([&clicks](TComponent*) { ++clicks; });
+    shell->leaveReportsStanding = true;
+    const auto failAndShow = [&] {
+        Fail("File not found");
+        shell->RunPending();
+        // The newest report is the active window.
+        FakePeerOf(*Form1).Deactivate();
+    };
+    for (int i = 0; i < 4; ++i)
+        failAndShow();
+    ASSERT_EQ(shell->standingReports.size(), 3u) << "the fourth failure beyond the bound";
+
+    // The oldest, one between, the newest, the oldest again; a new failure
+    // shown in the place that each of the first two gives back.
+    const struct {
+        std::size_t answered;
+        bool failsAgain;
+    } steps[] = { { 0, true }, { 1, true }, { 2, false }, { 0, false } };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << "answering report " << step.answered << " of "
+                                        << shell->standingReports.size());
+        shell->AnswerReport(step.answered);
+        EXPECT_FALSE(FakePeerOf(*Form1).IsActive()) << "the main form made active while a report stands";
+        FakePeerOf(*Form1->Button2).Press();
+        EXPECT_EQ(clicks, 0) << "a click taken while a report stands";
+        if (step.failsAgain) {
+            const std::size_t shown = shell->reports.size();
+            failAndShow();
+            EXPECT_EQ(shell->reports.size(), shown + 1) << "a new failure shown in the place given back";
+        }
+    }
+    ASSERT_EQ(shell->standingReports.size(), 1u);
+    shell->AnswerReport(0);
+    EXPECT_TRUE(FakePeerOf(*Form1).IsActive()) << "the keyboard back with the window active before the first";
+    FakePeerOf(*Form1->Button2).Press();
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(Applications, ClosingTheMainFormTerminates)
 {
     application->CreateForm(Form1);

@@ -73,8 +73,20 @@ class WaylandSessionTest(wh.SessionChecks, h.FlagwatchTestCase):
             self.assertEqual(fw.describe_alert(alert)[:3], ("flagwatch", ["File not found."], ["OK"]))
         main, *reports = log.toplevels()
         self.assertEqual([t.title for t in (main, *reports)], ["Form1"] + ["flagwatch"] * 3)
-        # Each stands in front of the window that was in front before it.
-        self.assertEqual([r.parent for r in reports], [main] + reports[:2])
+        # Each is a dialog of the main window, the newest the active one.
+        self.assertEqual([r.parent for r in reports], [main] * 3)
+        self.assertTrue(fw.describe_alert(fw.alerts()[-1])[3], "the newest report active")
+        # Any of them can be answered first, the oldest here, as a screen
+        # reader presses its OK: it goes, the others stay, and the next
+        # failure takes its place.
+        h.press(fw.ok_button_of(fw.alerts()[0]))
+        made = h.wait_until(lambda: (lambda made: made if len(made) == 5 else None)(log.toplevels()),
+                            2 * h.TICK_DEADLINE, lambda: "a report in the place of the oldest; the compositor "
+                            "has %r, and %d report(s) stand" % (log.toplevels(), fw.alert_count()))
+        self.assertEqual([t.gone for t in made], [False, True, False, False, False], "the oldest report alone gone")
+        self.assertIs(made[4].parent, made[0])
+        h.hold_for(lambda: fw.alert_count() == 3, 1.5, "no fourth report while three stand")
+        self.assertTrue(fw.describe_alert(fw.alerts()[-1])[3], "the newest report active")
         fw.write_flag(b"0")
         fw.wait_enabled({"0"})
         wh.dismiss_reports(fw)

@@ -346,17 +346,34 @@ std::unique_ptr<ActiveWindow> FakeShell::ActiveWindowNow()
     return std::make_unique<FakeActiveWindow>(Fakes().activeForm);
 }
 
-void FakeShell::ShowFailureReport(const std::string& caption, const std::string& text, FormPeer*)
+void FakeShell::ShowFailureReport(const std::string& caption, const std::string& text, FormPeer*,
+                                  std::function<void()> dismissed)
 {
     reports.push_back({ caption, text });
     ++standing;
     mostStanding = std::max(mostStanding, standing);
-    struct Dismissed {
-        int& standing;
-        ~Dismissed() { --standing; }
-    } dismissed { standing };
-    if (answerReport)
-        answerReport();
+    if (leaveReportsStanding) {
+        standingReports.push_back(std::move(dismissed));
+        return;
+    }
+    try {
+        if (answerReport)
+            answerReport();
+    } catch (...) {
+        // Taken for a box that could not be shown.
+        --standing;
+        throw;
+    }
+    --standing;
+    dismissed();
+}
+
+void FakeShell::AnswerReport(std::size_t index)
+{
+    const std::function<void()> dismissed = std::move(standingReports.at(index));
+    standingReports.erase(standingReports.begin() + static_cast<std::ptrdiff_t>(index));
+    --standing;
+    dismissed();
 }
 
 std::unique_ptr<ApplicationShell> CreateApplicationShell(ApplicationEvents& events)

@@ -213,7 +213,14 @@ public:
     int standing = 0;
     int mostStanding = 0;
     int quitRequests = 0;
+    // A report is answered before the call returns: answerReport runs while
+    // it stands. Unless reports are left standing, as where they are not
+    // modal: then each waits in standingReports, oldest first, until
+    // AnswerReport answers it, in any order.
     std::function<void()> answerReport;
+    bool leaveReportsStanding = false;
+    std::vector<std::function<void()>> standingReports;
+    void AnswerReport(std::size_t index);
     std::deque<std::function<void()>> pending;
 
     // Runs what waits to run after a handler, and what that queues in turn.
@@ -233,7 +240,8 @@ public:
     void RunAfterHandler(std::function<void()> action) override { pending.push_back(std::move(action)); }
     void CancelMouseCapture() override { ++mouseCaptureCancels; }
     std::unique_ptr<ActiveWindow> ActiveWindowNow() override;
-    void ShowFailureReport(const std::string& caption, const std::string& text, FormPeer* mainForm) override;
+    void ShowFailureReport(const std::string& caption, const std::string& text, FormPeer* mainForm,
+                           std::function<void()> dismissed) override;
     void ShowLastChanceReport(const std::string& caption, const std::string& text) override
     {
         lastChanceReports.push_back({ caption, text });

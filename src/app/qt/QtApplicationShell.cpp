@@ -8,7 +8,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QEventLoop>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QIcon>
@@ -18,8 +17,11 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <optional>
+#include <ranges>
 #include <vector>
 
 namespace {
@@ -63,22 +65,29 @@ void WidenForCaption(QMessageBox& box, const QString& caption)
 // nothing while one stands. There the reports that stand are kept here, and
 // input to every window but the newest of them is held back instead, as the
 // toolkit's modality would: the main window still takes no clicks or keys,
-// and its close still gets through.
+// and its close still gets through. Such a report runs no loop of its own,
+// so any of them can be answered first, by its own close box, say.
 class StandingReports final : public QObject {
 public:
-    QWidget* Newest() const { return m_reports.empty() ? nullptr : m_reports.back(); }
-
-    // Shows the box and returns once it is answered, or once every loop ends.
-    void Run(QMessageBox& box)
+    ~StandingReports() override
     {
-        // QDialog::exec() would make the box modal again, so it gets a loop of
-        // its own.
-        QEventLoop loop;
-        QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
-        m_reports.push_back(&box);
-        box.show();
-        loop.exec(QEventLoop::DialogExec);
-        std::erase(m_reports, &box);
+        for (const Report& report : m_reports)
+            delete report.box.data();
+    }
+
+    QWidget* Newest() const { return m_reports.empty() ? nullptr : m_reports.back().box.data(); }
+
+    // Takes the box, shows it and returns; calls `dismissed` once the box is
+    // answered. Each box is a window of the main window's own, rather than
+    // of the report before it: the toolkit hides a window's own windows with
+    // it, and here any report may be answered first.
+    void Show(std::unique_ptr<QMessageBox> box, std::function<void()> dismissed)
+    {
+        QMessageBox* shown = box.release();
+        shown->setWindowModality(Qt::NonModal);
+        m_reports.push_back({ shown, std::move(dismissed) });
+        QObject::connect(shown, &QDialog::finished, this, [this, shown] { Answered(shown); });
+        shown->show();
     }
 
 protected:
@@ -89,7 +98,7 @@ protected:
         // Input arrives first at the toolkit's window and then at the widget
         // under the pointer or with the focus; either is let through only in
         // the newest report.
-        const QWidget* newest = m_reports.back();
+        const QWidget* newest = Newest();
         if (const auto* widget = qobject_cast<QWidget*>(receiver))
             return widget->window() != newest;
         if (const auto* window = qobject_cast<QWindow*>(receiver))
@@ -98,6 +107,24 @@ protected:
     }
 
 private:
+    struct Report {
+        // Gone already if the main window went first.
+        QPointer<QMessageBox> box;
+        std::function<void()> dismissed;
+    };
+
+    void Answered(QMessageBox* box)
+    {
+        const auto report = std::ranges::find(m_reports, box, [](const Report& r) { return r.box.data(); });
+        if (report == m_reports.end())
+            return;
+        const std::function<void()> dismissed = std::move(report->dismissed);
+        m_reports.erase(report);
+        // Its signal is still being sent.
+        box->deleteLater();
+        dismissed();
+    }
+
     static bool IsInput(QEvent::Type type)
     {
         switch (type) {
@@ -123,36 +150,38 @@ private:
         }
     }
 
-    std::vector<QWidget*> m_reports;
+    std::vector<Report> m_reports;
 };
 
-// Shows a report and returns once it is answered. Without standing reports to
-// keep, it is application-modal, as a report is on the window systems whose
-// close gets through a modal window.
-void ShowStopBox(const std::string& caption, const std::string& text, std::optional<QIcon>& okIcon,
-                 QWidget* parent = nullptr, StandingReports* standing = nullptr)
+// A report's box, with a stop icon and OK.
+std::unique_ptr<QMessageBox> StopBox(const std::string& caption, const std::string& text,
+                                   std::optional<QIcon>& okIcon, QWidget* parent = nullptr)
 {
     QString shown = QString::fromStdString(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     const QString title = QString::fromStdString(caption);
-    QMessageBox box(QMessageBox::Critical, title, shown, QMessageBox::Ok, parent);
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, title, shown, QMessageBox::Ok, parent);
     // A message is shown as it is, never read as markup.
-    box.setTextFormat(Qt::PlainText);
-    box.setWindowModality(standing ? Qt::NonModal : Qt::ApplicationModal);
+    box->setTextFormat(Qt::PlainText);
     // Every report's OK button shows one and the same icon. A new box gets a
     // new icon from the style, and painting it leaves a scaled copy in Qt's
     // application-wide pixmap cache under a key of that icon alone, which
     // nothing asks for again: about 1.9 KB a report, until the cache is full.
-    if (QAbstractButton* ok = box.button(QMessageBox::Ok); ok && !ok->icon().isNull()) {
+    if (QAbstractButton* ok = box->button(QMessageBox::Ok); ok && !ok->icon().isNull()) {
         if (!okIcon)
             okIcon = ok->icon();
         ok->setIcon(*okIcon);
     }
-    WidenForCaption(box, title);
-    if (standing)
-        standing->Run(box);
-    else
-        box.exec();
+    WidenForCaption(*box, title);
+    return box;
+}
+
+// Shows a report, application-modal, as a report is on the window systems
+// whose close gets through a modal window, and returns once it is answered.
+void RunStopBox(QMessageBox& box)
+{
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
 }
 
 // A window that was active, if it is still shown by the time it is wanted.
@@ -261,15 +290,23 @@ public:
         return std::make_unique<QtActiveWindow>(QApplication::activeWindow());
     }
 
-    void ShowFailureReport(const std::string& caption, const std::string& text, FormPeer* mainForm) override
+    void ShowFailureReport(const std::string& caption, const std::string& text, FormPeer* mainForm,
+                           std::function<void()> dismissed) override
     {
-        ShowStopBox(caption, text, m_okIcon, WindowSystemGroupsWindows() ? nullptr : ReportParent(mainForm),
-                    m_standing.get());
+        if (m_standing) {
+            m_standing->Show(StopBox(caption, text, m_okIcon, mainForm ? &WindowOf(*mainForm) : nullptr),
+                             std::move(dismissed));
+            return;
+        }
+        const std::unique_ptr<QMessageBox> box
+            = StopBox(caption, text, m_okIcon, WindowSystemGroupsWindows() ? nullptr : ReportParent(mainForm));
+        RunStopBox(*box);
+        dismissed();
     }
 
     void ShowLastChanceReport(const std::string& caption, const std::string& text) override
     {
-        ShowStopBox(caption, text, m_okIcon);
+        RunStopBox(*StopBox(caption, text, m_okIcon));
     }
 
 private:
@@ -277,7 +314,7 @@ private:
     // main window under the first one.
     QWidget* ReportParent(FormPeer* mainForm) const
     {
-        if (QWidget* report = m_standing ? m_standing->Newest() : QApplication::activeModalWidget())
+        if (QWidget* report = QApplication::activeModalWidget())
             return report;
         return mainForm ? &WindowOf(*mainForm) : nullptr;
     }

@@ -148,7 +148,8 @@ public:
     }
 
     // The application window owns every report, whichever form failed.
-    void ShowFailureReport(const std::string& caption, const std::string& text, FormPeer* mainForm) override
+    void ShowFailureReport(const std::string& caption, const std::string& text, FormPeer* mainForm,
+                           std::function<void()> dismissed) override
     {
         std::vector<HWND> disabled = DisableTopLevelWindows();
         // Hidden while the program is minimised, the main window is disabled
@@ -166,6 +167,7 @@ public:
         for (const HWND window : disabled)
             if (::IsWindow(window))
                 ::EnableWindow(window, TRUE);
+        dismissed();
     }
 
     void ShowLastChanceReport(const std::string& caption, const std::string& text) override
