@@ -238,6 +238,74 @@ def end_compositor():
     os.kill(int(os.environ["FLAGWATCH_COMPOSITOR_PID"]), signal.SIGKILL)
 
 
+class HandedOverConnection:
+    """A connection to the compositor made for flagwatch and handed over in
+    WAYLAND_SOCKET, as a compositor does for a program that it starts itself.
+    The compositor does not take a socket pair from a test, so one end of a
+    pair is handed over, and threads relay between the other end and a
+    connection of the test's own to the compositor, descriptors passed along
+    included. When the compositor closes its connection, the relay closes the
+    program's. For fwharness.Flagwatch(launch=...), in place of
+    subprocess.Popen."""
+
+    _MOST_DESCRIPTORS = 28  # what libwayland sends with one message at most
+
+    def __init__(self):
+        import socket
+        import threading
+        self._socket = socket
+        self._program_end, self._ours = socket.socketpair(socket.AF_UNIX, socket.SOCK_STREAM)
+        runtime = os.environ["XDG_RUNTIME_DIR"]
+        self._compositor = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self._compositor.connect(os.path.join(runtime, os.environ["WAYLAND_DISPLAY"]))
+        self._threads = [threading.Thread(target=self._relay, args=pair, daemon=True)
+                         for pair in ((self._ours, self._compositor), (self._compositor, self._ours))]
+        for thread in self._threads:
+            thread.start()
+
+    def _relay(self, source, sink):
+        socket = self._socket
+        try:
+            while True:
+                data, descriptors, _flags, _address = socket.recv_fds(source, 65536, self._MOST_DESCRIPTORS)
+                if not data:
+                    break
+                try:
+                    sent = socket.send_fds(sink, [data], descriptors)
+                    sink.sendall(data[sent:])
+                finally:
+                    for descriptor in descriptors:
+                        os.close(descriptor)
+        except OSError:
+            pass
+        # Either side gone: both connections end, and a relay waiting on the
+        # other wakes up.
+        for connection in (source, sink):
+            try:
+                connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+    def __call__(self, command, **kwargs):
+        descriptor = self._program_end.fileno()
+        env = dict(os.environ, WAYLAND_SOCKET=str(descriptor))
+        try:
+            return subprocess.Popen(command, env=env, pass_fds=(descriptor,), **kwargs)
+        finally:
+            self._program_end.close()
+
+    def close(self):
+        for connection in (self._ours, self._compositor):
+            try:
+                connection.shutdown(self._socket.SHUT_RDWR)
+            except OSError:
+                pass
+        for thread in self._threads:
+            thread.join()
+        self._ours.close()
+        self._compositor.close()
+
+
 # ------------------------------------------------------- the session ---
 
 def x_server_program():

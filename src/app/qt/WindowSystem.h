@@ -14,7 +14,8 @@ void PreferX11WhereReachable();
 
 // Whether a window system answers that the toolkit would speak to, before
 // it starts: of the platforms that it would try in turn, an X server at
-// DISPLAY, or a Wayland compositor at its socket. A platform of the
+// DISPLAY, or a Wayland compositor at its socket or at the end of a
+// connection handed over in WAYLAND_SOCKET. A platform of the
 // toolkit's other than those two, chosen by the user, is the toolkit's own
 // to find.
 bool DisplayReachable();

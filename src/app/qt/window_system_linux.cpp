@@ -6,6 +6,7 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <charconv>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,9 @@ struct DisplayWatch {
     // category, and the toolkit's own lock between the two is one that the
     // thread sanitizer cannot see, so it is handed over as an atomic.
     std::atomic<QLoggingCategory::CategoryFilter> rules = nullptr;
+    // A connection to the compositor handed over to the program (below), as
+    // found before the toolkit started; -1 if none was.
+    int handedOverConnection = -1;
     // On Wayland, the toolkit's connection to the compositor; -1 elsewhere.
     int compositorConnection = -1;
     // The categories whose warnings, or criticals, the user's rules hide.
@@ -83,6 +87,36 @@ QStringList ToolkitPlatforms()
     return { QStringLiteral("xcb") };
 }
 
+// Whether the other end of a connection has closed it.
+bool HungUp(int connection)
+{
+    pollfd polled { connection, POLLRDHUP, 0 };
+    return ::poll(&polled, 1, 0) == 1 && (polled.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+// A connection to the compositor that whoever started the program made for it,
+// as a compositor does for a program that it starts itself: its descriptor's
+// number in WAYLAND_SOCKET. The client library takes it in place of any
+// socket that WAYLAND_DISPLAY names, and clears the variable as it does; so it
+// is read before the toolkit starts. -1 if none is handed over, or if what is
+// named is not a socket.
+int HandedOverConnection()
+{
+    const char* handed = std::getenv("WAYLAND_SOCKET");
+    if (!handed)
+        return -1;
+    const std::string_view text(handed);
+    int connection = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), connection);
+    if (error != std::errc() || end != text.data() + text.size() || connection < 0)
+        return -1;
+    int type = 0;
+    socklen_t length = sizeof type;
+    if (::getsockopt(connection, SOL_SOCKET, SO_TYPE, &type, &length) != 0)
+        return -1;
+    return connection;
+}
+
 // The toolkit does not hand out its connection, so it is found among the
 // process's sockets as the one whose other end is the compositor's socket.
 int FindCompositorConnection()
@@ -113,6 +147,8 @@ bool XServerAnswers()
 
 bool CompositorAnswers()
 {
+    if (Watch().handedOverConnection >= 0)
+        return !HungUp(Watch().handedOverConnection);
     const std::string path = WaylandSocketPath();
     sockaddr_un address {};
     if (path.empty() || path.size() >= sizeof address.sun_path)
@@ -131,11 +167,8 @@ bool DisplayGone()
 {
     if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
         return xcb_connection_has_error(x11->connection()) != 0;
-    if (Watch().compositorConnection < 0)
-        return false;
     // The compositor has closed its end: it is gone.
-    pollfd connection { Watch().compositorConnection, POLLRDHUP, 0 };
-    return ::poll(&connection, 1, 0) == 1 && (connection.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+    return Watch().compositorConnection >= 0 && HungUp(Watch().compositorConnection);
 }
 
 // Whether the user's logging rules hide a message of this type and category.
@@ -203,6 +236,7 @@ void PreferX11WhereReachable()
 
 bool DisplayReachable()
 {
+    Watch().handedOverConnection = HandedOverConnection();
     // The toolkit tries the platforms in turn, and aborts the program when
     // none of them starts.
     for (const QString& platform : ToolkitPlatforms()) {
@@ -216,7 +250,8 @@ bool DisplayReachable()
 void EndWithTheDisplay()
 {
     if (QGuiApplication::platformName() == u"wayland")
-        Watch().compositorConnection = FindCompositorConnection();
+        Watch().compositorConnection = Watch().handedOverConnection >= 0 ? Watch().handedOverConnection
+                                                                          : FindCompositorConnection();
     Watch().toolkitMessages = qInstallMessageHandler(OnToolkitMessage);
     // Installing a filter hands back the one before; the toolkit's own is put
     // back for the moment in between. Installing ours runs it over every
