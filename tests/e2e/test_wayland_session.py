@@ -20,6 +20,8 @@ import waylandharness as wh
 
 # A person acts about once a second.
 USER_PACE = 1.0
+XK_TAB = 0xff09
+XK_SPACE = 0x0020
 CLOSE_DEADLINE = 1.0
 
 
@@ -156,8 +158,15 @@ class WaylandSessionTest(wh.SessionChecks, h.FlagwatchTestCase):
                        USER_PACE, "the main window's button taking a click while reports stand")
         finally:
             pointer.release()
+        # Nor keys, though the click made the main window the active one:
+        # Tab would move the focus to a button, and space would press it.
+        for keysym, key in ((XK_TAB, "Tab"), (XK_SPACE, "space")):
+            pointer.type_key(keysym)
+            h.hold_for(lambda: fw.focused_button() is None and fw.alert_count() == 3
+                       and not any(b.getState().contains(pyatspi.STATE_PRESSED) for b in fw.buttons().values()),
+                       0.3, "the main window taking %s while reports stand" % key)
         # Nor a screen reader's press or focus move, which are no input
-        # events, though the click made the main window the active one.
+        # events.
         buttons = fw.buttons()
         h.press(buttons["1"])
         h.grab_focus(buttons["0"])

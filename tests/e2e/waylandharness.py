@@ -175,6 +175,13 @@ class RemotePointer:
         self.press()
         self.release()
 
+    def type_key(self, keysym):
+        """Presses and releases a key, named by its X keysym, on the
+        keyboard of the window that the compositor has made active."""
+        for down in (True, False):
+            self._call("NotifyKeyboardKeysym", "(ub)", keysym, down)
+        time.sleep(self._SETTLE)
+
     # The virtual monitor of scripts/wayland-session.sh.
     SCREEN = (1280, 1024)
 
