@@ -4,7 +4,7 @@
 #include "components/Exception.h"
 #include "components/Timer.h"
 #include "components/Worker.h"
-#include "flag/PollTick.h"
+#include "flag/FlagRead.h"
 
 #include <map>
 

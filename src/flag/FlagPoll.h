@@ -1,7 +1,7 @@
 #pragma once
 
 #include "flag/FlagFiles.h"
-#include "flag/PollTick.h"
+#include "flag/FlagRead.h"
 
 #include <chrono>
 #include <functional>

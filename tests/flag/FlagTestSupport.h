@@ -8,7 +8,7 @@
 #include "flag/FlagPoll.h"
 #include "flag/FlagReader.h"
 #include "flag/InOutError.h"
-#include "flag/PollTick.h"
+#include "flag/FlagRead.h"
 
 #include <cstdint>
 #include <functional>

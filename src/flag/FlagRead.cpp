@@ -1,4 +1,4 @@
-#include "flag/PollTick.h"
+#include "flag/FlagRead.h"
 
 FlagRead ReadFlag(const std::string& fileName, FlagFiles& files, FlagFiles::Requests& requests)
 {

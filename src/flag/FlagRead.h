@@ -1,5 +1,9 @@
 #pragma once
 
+// One read of the flag file, and how what it found is applied to the pair of
+// buttons: the two halves of each tick of the poll, which runs the first on
+// its worker's thread and the second on the main thread.
+
 #include "flag/FlagReader.h"
 #include "flag/InOutError.h"
 
