@@ -23,7 +23,7 @@ add_library(fw_win32 OBJECT
   src/components/win32/form_resource_win32.cpp
   src/app/win32/Win32ApplicationShell.cpp
   src/app/win32/text_case_win32.cpp)
-target_link_libraries(fw_win32 PUBLIC fw_core user32 gdi32)
+target_link_libraries(fw_win32 PUBLIC fw_core user32 gdi32 comctl32)
 
 # The seams that a build may replace (tests/variants/, bench/): the timer,
 # and how the program was asked to show its window.

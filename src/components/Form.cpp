@@ -1,6 +1,5 @@
 #include "components/Form.h"
 
-#include "components/Button.h"
 #include "components/Dispatch.h"
 #include "components/Exception.h"
 #include "components/InputGate.h"
@@ -193,11 +192,7 @@ bool TForm::DialogKeyReceived(TDialogKey key, TShiftState shift)
         SelectNext(key == TDialogKey::Right || key == TDialogKey::Down);
         return true;
     case TDialogKey::Enter:
-        if (auto* button = dynamic_cast<TButton*>(m_activeControl)) {
-            button->Press();
-            return true;
-        }
-        return false;
+        return m_activeControl && m_activeControl->EnterPressed();
     }
     return false;
 }

@@ -56,13 +56,14 @@ protected:
     ~ControlEvents() = default;
 };
 
-class ButtonEvents : public virtual ControlEvents {
+// A control that clicks: a push button, a check box.
+class ClickEvents : public virtual ControlEvents {
 public:
-    // The button was pressed: clicked, Space, or Press() below.
+    // The control was pressed: clicked, Space, or ClickPeer::Press().
     virtual void ClickReceived() = 0;
 
 protected:
-    ~ButtonEvents() = default;
+    ~ClickEvents() = default;
 };
 
 // The window system's timer. Each expiry comes through the event loop on the
@@ -135,13 +136,22 @@ public:
     virtual void Focus() = 0;
 };
 
-class ButtonPeer : public virtual ControlPeer {
+// A control that clicks, and may show a state of its own, checked or not.
+class ClickPeer : public virtual ControlPeer {
+public:
+    // Shows the control pressed and released, as a click would; the click
+    // then comes back through ClickEvents::ClickReceived().
+    virtual void Press() = 0;
+    // Shows the control checked or not. A kind that shows no such state (a
+    // push button) shows nothing; one that does never changes it itself.
+    virtual void SetChecked(bool checked) = 0;
+};
+
+// A push button.
+class ButtonPeer : public virtual ClickPeer {
 public:
     // The heavy frame of the button that Enter presses.
     virtual void SetDefault(bool isDefault) = 0;
-    // Shows the button pressed and released, as a click would; the click
-    // then comes back through ButtonEvents::ClickReceived().
-    virtual void Press() = 0;
 };
 
 class TimerPeer {
@@ -167,8 +177,13 @@ public:
     virtual void Wake() = 0;
 };
 
-// The backend's factories. A control stands on the form whose peer is given.
+// The backend's factories.
 std::unique_ptr<FormPeer> CreateFormPeer(FormEvents& events);
-std::unique_ptr<ButtonPeer> CreateButtonPeer(ButtonEvents& events, FormPeer& form);
+// The peer of a control of the class `kind` (the component's class name,
+// "TButton"), standing on the form whose peer is given. Each backend keeps a
+// maker for each kind that it has (ControlKinds.h); the peer is of the kind's own interface, such as
+// ButtonPeer, and reports through the kind's events interface, which `events`
+// must be. Throws Exception for a kind that the backend does not have.
+std::unique_ptr<ControlPeer> CreateControlPeer(const std::string& kind, ControlEvents& events, FormPeer& form);
 std::unique_ptr<TimerPeer> CreateTimerPeer(TimerEvents& events);
 std::unique_ptr<WakePeer> CreateWakePeer(WakeEvents& events);

@@ -16,11 +16,10 @@ TForm& FormOf(TComponent& owner)
 
 }
 
-FormPeer& TWinControl::ParentPeer(TComponent& owner)
+FormPeer& TWinControl::FormPeerMade() const
 {
-    TForm& form = FormOf(owner);
-    form.HandleNeeded();
-    return form.Peer();
+    m_form.HandleNeeded();
+    return m_form.Peer();
 }
 
 TWinControl::TWinControl(TComponent& owner)

@@ -4,13 +4,14 @@
 #include "components/Peers.h"
 
 #include <memory>
+#include <string>
 
 class TForm;
 
 // A control with a window of its own on a form: it can be enabled or disabled,
 // shown or hidden, and take the keyboard focus in tab order. Its owner is the
 // form it stands on. Its peer shows it; the state is kept here alone. A
-// subclass makes the peer of its kind once it is whole, and attaches it.
+// subclass makes the peer of its kind once it is whole (MakePeer).
 class TWinControl : public TControl, public virtual ControlEvents {
 public:
     explicit TWinControl(TComponent& owner);
@@ -40,18 +41,30 @@ public:
 
 protected:
     friend class TForm;
-    // The peer of the form that `owner` is, its window made, for a new
-    // control's peer to stand in.
-    static FormPeer& ParentPeer(TComponent& owner);
-    void AttachPeer(std::unique_ptr<ControlPeer> peer) { m_peer = std::move(peer); }
+    // Makes the peer of the class `kind` on the form, its window made first,
+    // and returns it as the peer interface of the kind. The peer reports to
+    // this control, so a subclass calls this once it is whole.
+    template<typename Peer>
+    Peer& MakePeer(const std::string& kind)
+    {
+        std::unique_ptr<ControlPeer> peer = CreateControlPeer(kind, *this, FormPeerMade());
+        auto& made = dynamic_cast<Peer&>(*peer);
+        m_peer = std::move(peer);
+        return made;
+    }
 
     // The form made this control its active one, or stopped doing so.
     virtual void ActiveChanged(bool /*active*/) { }
+    // Enter was pressed while this control is the form's active one. True
+    // when it was used up, as a push button presses itself.
+    virtual bool EnterPressed() { return false; }
 
     void BoundsChanged() override;
     void CaptionChanged() override;
 
 private:
+    FormPeer& FormPeerMade() const;
+
     TForm& m_form;
     std::unique_ptr<ControlPeer> m_peer;
     bool m_enabled = true;

@@ -2,11 +2,11 @@
 
 #include "app/Application.h"
 #include "app/TextCase.h"
-#include "components/Button.h"
 #include "components/Form.h"
 #include "components/FormResource.h"
 #include "components/Scaling.h"
 #include "components/Timer.h"
+#include "components/WinControl.h"
 #include "components/Worker.h"
 
 #include <algorithm>
@@ -126,42 +126,44 @@ FakeFormPeer& FakePeerOf(const TForm& form)
     return static_cast<FakeFormPeer&>(form.Peer());
 }
 
-// ---- buttons
+// ---- controls
 
-FakeButtonPeer::FakeButtonPeer(ButtonEvents& events)
+FakeControlPeer::FakeControlPeer(ControlEvents& events)
     : m_events(events)
-    , m_button(static_cast<const TButton&>(events))
+    , m_clicks(dynamic_cast<ClickEvents*>(&events))
+    , m_control(dynamic_cast<const TComponent&>(events))
 {
     ++Fakes().livePeers;
 }
 
-FakeButtonPeer::~FakeButtonPeer()
+FakeControlPeer::~FakeControlPeer()
 {
     --Fakes().livePeers;
     if (Fakes().focus == this)
         Fakes().focus = nullptr;
 }
 
-void FakeButtonPeer::Log(const std::string& what) const
+void FakeControlPeer::Log(const std::string& what) const
 {
-    Fakes().journal.push_back(m_button.Name() + "." + what);
+    Fakes().journal.push_back(m_control.Name() + "." + what);
 }
 
-void FakeButtonPeer::Click()
+void FakeControlPeer::Click()
 {
     if (!m_enabled || !m_visible)
         return;
     Focus();
-    m_events.ClickReceived();
+    if (m_clicks)
+        m_clicks->ClickReceived();
 }
 
-void FakeButtonPeer::SetEnabled(bool enabled)
+void FakeControlPeer::SetEnabled(bool enabled)
 {
     m_enabled = enabled;
     Log(enabled ? "Enable" : "Disable");
 }
 
-void FakeButtonPeer::Focus()
+void FakeControlPeer::Focus()
 {
     Fakes().focus = this;
     Log("Focus");
@@ -169,25 +171,21 @@ void FakeButtonPeer::Focus()
     m_events.FocusReceived();
 }
 
-void FakeButtonPeer::SetDefault(bool isDefault)
-{
-    m_default = isDefault;
-}
-
-void FakeButtonPeer::Press()
+void FakeControlPeer::Press()
 {
     Log("Press");
-    m_events.ClickReceived();
+    if (m_clicks)
+        m_clicks->ClickReceived();
 }
 
-std::unique_ptr<ButtonPeer> CreateButtonPeer(ButtonEvents& events, FormPeer&)
+std::unique_ptr<ControlPeer> CreateControlPeer(const std::string&, ControlEvents& events, FormPeer&)
 {
-    return std::make_unique<FakeButtonPeer>(events);
+    return std::make_unique<FakeControlPeer>(events);
 }
 
-FakeButtonPeer& FakePeerOf(const TWinControl& control)
+FakeControlPeer& FakePeerOf(const TWinControl& control)
 {
-    return dynamic_cast<FakeButtonPeer&>(control.Peer());
+    return dynamic_cast<FakeControlPeer&>(control.Peer());
 }
 
 // ---- timers

@@ -20,7 +20,7 @@
 #include <vector>
 
 class TApplication;
-class TButton;
+class TComponent;
 class TForm;
 class TTimer;
 class TWinControl;
@@ -101,38 +101,52 @@ private:
     bool m_visible = false;
 };
 
-class FakeButtonPeer final : public ButtonPeer {
+// The peer of every kind of control, made for whatever kind the core asks for:
+// it keeps what every control is given, and what a control that clicks and a
+// push button are given, and plays the user on it.
+class FakeControlPeer final : public ButtonPeer {
 public:
-    explicit FakeButtonPeer(ButtonEvents& events);
-    ~FakeButtonPeer() override;
+    explicit FakeControlPeer(ControlEvents& events);
+    ~FakeControlPeer() override;
 
     const Bounds& BoundsRect() const { return m_bounds; }
+    const std::string& Caption() const { return m_caption; }
     bool IsEnabled() const { return m_enabled; }
+    bool IsVisible() const { return m_visible; }
+    bool IsTabStop() const { return m_tabStop; }
     bool IsDefault() const { return m_default; }
+    bool IsChecked() const { return m_checked; }
     bool HasFocus() const { return Fakes().focus == this; }
 
-    // The user clicks the button: a disabled one ignores it.
+    // The user clicks the control: a disabled or hidden one ignores it, and
+    // one that does not click only takes the focus.
     void Click();
 
     void SetBounds(const Bounds& bounds) override { m_bounds = bounds; }
-    void SetCaption(const std::string&) override { }
+    void SetCaption(const std::string& caption) override { m_caption = caption; }
     void SetEnabled(bool enabled) override;
     void SetVisible(bool visible) override { m_visible = visible; }
-    void SetTabStop(bool) override { }
+    void SetTabStop(bool tabStop) override { m_tabStop = tabStop; }
     void Focus() override;
-    void SetDefault(bool isDefault) override;
+    void SetDefault(bool isDefault) override { m_default = isDefault; }
+    void SetChecked(bool checked) override { m_checked = checked; }
     void Press() override;
 
 private:
     void Log(const std::string& what) const;
 
-    ButtonEvents& m_events;
-    // The button, for its name in the journal only.
-    const TButton& m_button;
+    ControlEvents& m_events;
+    // The events of a control that clicks; null for any other.
+    ClickEvents* m_clicks;
+    // The control, for its name in the journal only.
+    const TComponent& m_control;
     Bounds m_bounds;
+    std::string m_caption;
     bool m_enabled = true;
     bool m_visible = true;
+    bool m_tabStop = true;
     bool m_default = false;
+    bool m_checked = false;
 };
 
 class FakeTimerPeer final : public TimerPeer {
@@ -183,7 +197,7 @@ private:
 };
 
 FakeFormPeer& FakePeerOf(const TForm& form);
-FakeButtonPeer& FakePeerOf(const TWinControl& control);
+FakeControlPeer& FakePeerOf(const TWinControl& control);
 FakeTimerPeer& FakePeerOf(const TTimer& timer);
 FakeWakePeer& FakePeerOf(const TWorker& worker);
 // Waits until `worker` has no job waiting or running, as a test must before it

@@ -1,38 +1,29 @@
 #include "components/qt/QtButtonPeer.h"
 
+#include "components/ControlKinds.h"
 #include "components/qt/QtFormPeer.h"
 
 #include <QPushButton>
 
-QtButtonPeer::QtButtonPeer(ButtonEvents& events, QtFormPeer& form)
-    : QtControlPeer(events, form, new QPushButton(&form.ClientArea()))
-{
-    Button().setAutoDefault(false);
-    QObject::connect(&Button(), &QAbstractButton::clicked, this, [&events] { events.ClickReceived(); });
+namespace {
+
+const ControlKind<QtButtonPeer, QtFormPeer> kind("TButton");
+
 }
 
-QPushButton& QtButtonPeer::Button() const
+QtButtonPeer::QtButtonPeer(ClickEvents& events, QtFormPeer& form)
+    : QtButtonPeer(events, form, new QPushButton(&form.ClientArea()))
 {
-    // The widget made above.
-    return static_cast<QPushButton&>(Widget());
 }
 
-void QtButtonPeer::SetCaption(const std::string& caption)
+QtButtonPeer::QtButtonPeer(ClickEvents& events, QtFormPeer& form, QPushButton* button)
+    : QtClickPeer(events, form, button)
+    , m_button(*button)
 {
-    Button().setText(QString::fromStdString(caption));
+    m_button.setAutoDefault(false);
 }
 
 void QtButtonPeer::SetDefault(bool isDefault)
 {
-    Button().setDefault(isDefault);
-}
-
-void QtButtonPeer::Press()
-{
-    Button().animateClick();
-}
-
-std::unique_ptr<ButtonPeer> CreateButtonPeer(ButtonEvents& events, FormPeer& form)
-{
-    return std::make_unique<QtButtonPeer>(events, static_cast<QtFormPeer&>(form));
+    m_button.setDefault(isDefault);
 }

@@ -1,5 +1,6 @@
 #include "components/qt/QtControlPeer.h"
 
+#include "components/ControlKinds.h"
 #include "components/qt/DialogKeys.h"
 #include "components/qt/QtFormPeer.h"
 
@@ -74,4 +75,9 @@ bool QtControlPeer::eventFilter(QObject*, QEvent* event)
 QWidget& WidgetOf(const ControlPeer& control)
 {
     return dynamic_cast<const QtControlPeer&>(control).Widget();
+}
+
+std::unique_ptr<ControlPeer> CreateControlPeer(const std::string& kind, ControlEvents& events, FormPeer& form)
+{
+    return ControlKinds<QtFormPeer>::Make(kind, events, form);
 }
