@@ -4,12 +4,14 @@
 #include "FailureRecorder.h"
 #include "TestForms.h"
 #include "components/ComponentRegistry.h"
+#include "components/ControlKinds.h"
 #include "components/Exception.h"
 #include "components/Timer.h"
 #include "Widgets.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -21,6 +23,15 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// What a control's peer reports, whatever its kind.
+class RecordedEvents final : public ClickEvents {
+public:
+    int focusReports = 0;
+    int clicks = 0;
+    void FocusReceived() override { ++focusReports; }
+    void ClickReceived() override { ++clicks; }
+};
 
 // Counts the paint events of a widget.
 class PaintCounter final : public QObject {
@@ -121,6 +132,40 @@ private slots:
         const auto soon = std::count_if(startedAfterTheSlowOne.begin(), startedAfterTheSlowOne.end(),
                                         [&](qint64 at) { return at - first < 5; });
         QVERIFY2(soon <= 2, qPrintable(QString("%1 calls within 5 ms after the slow one").arg(soon)));
+    }
+
+    // What every kind of control shares, checked on each kind that the
+    // backend has: a new kind is checked here from the start.
+    void everyKindReportsTheFocusAndCarriesOutTheSharedState()
+    {
+        TComponent owner(nullptr);
+        auto& form = owner.CreateComponent<TPairForm>();
+        ShowActive(form);
+        const std::vector<std::string> kinds = ControlKinds<QtFormPeer>::Names();
+        QVERIFY(std::ranges::find(kinds, "TButton") != kinds.end());
+        for (const std::string& kind : kinds) {
+            const QByteArray what = QByteArray::fromStdString(kind);
+            RecordedEvents events;
+            std::unique_ptr<ControlPeer> peer = CreateControlPeer(kind, events, form.Peer());
+            QPointer<QWidget> widget = &WidgetOf(*peer);
+            QVERIFY2(widget->window() == &WindowOf(form), what + ": not on the form's window");
+            peer->SetBounds({ 100, 10, 75, 25 });
+            QCOMPARE(widget->geometry(), QRect(100, 10, 75, 25));
+            // Made on a form already shown, as none of the program's is.
+            peer->SetVisible(true);
+            QVERIFY2(widget->isVisible(), what);
+            // The user clicks it: it takes the focus, and says so.
+            QTest::mouseClick(widget, Qt::LeftButton);
+            QVERIFY2(QApplication::focusWidget() == widget, what);
+            QVERIFY2(events.focusReports == 1, what + ": the focus taken, and not reported");
+            peer->SetEnabled(false);
+            QVERIFY2(!widget->isEnabled(), what);
+            QVERIFY2(QApplication::focusWidget() == &WindowOf(form), what + ": the focus left on a disabled control");
+            peer->SetVisible(false);
+            QVERIFY2(widget->isHidden(), what);
+            peer.reset();
+            QVERIFY2(widget.isNull(), what + ": the widget outlives its peer");
+        }
     }
 
     void aFailedFormLeavesNoWidgetBehind()
