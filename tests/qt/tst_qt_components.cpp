@@ -1,7 +1,8 @@
-// The Qt peers with real widgets on a real X server: the timer on Qt's event
-// loop, the Enabled rule as the screen shows it, and Qt's own focus habits
-// kept out of the form's decisions.
+// The Qt peers with real widgets on a real X server: what every kind of
+// control shares, the timer on Qt's event loop, the Enabled rule as the
+// screen shows it, and Qt's own focus habits kept out of the form's decisions.
 #include "FailureRecorder.h"
+#include "RecordedEvents.h"
 #include "TestForms.h"
 #include "components/ComponentRegistry.h"
 #include "components/ControlKinds.h"
@@ -23,15 +24,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// What a control's peer reports, whatever its kind.
-class RecordedEvents final : public ClickEvents {
-public:
-    int focusReports = 0;
-    int clicks = 0;
-    void FocusReceived() override { ++focusReports; }
-    void ClickReceived() override { ++clicks; }
-};
 
 // Counts the paint events of a widget.
 class PaintCounter final : public QObject {

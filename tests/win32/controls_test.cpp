@@ -2,6 +2,7 @@
 // every kind of control shares, checked on each kind that the backend has, so
 // that a new kind is checked here from the start. The kinds' own tests go
 // here too.
+#include "RecordedEvents.h"
 #include "TestForms.h"
 #include "components/ControlKinds.h"
 #include "components/win32/Win32ControlPeer.h"
@@ -17,15 +18,6 @@
 #include <vector>
 
 namespace {
-
-// What a control's peer reports, whatever its kind.
-class RecordedEvents final : public ClickEvents {
-public:
-    int focusReports = 0;
-    int clicks = 0;
-    void FocusReceived() override { ++focusReports; }
-    void ClickReceived() override { ++clicks; }
-};
 
 // A click as the control's window gets it from the mouse, in the middle of it.
 void Click(HWND window)
