@@ -349,7 +349,10 @@ TEST(Reports, AMissingFileIsReportedWhileTheWindowWaits)
     const HWND report = fw.Reports().front();
     EXPECT_EQ(Describe(report).text, "flagwatch");
     EXPECT_EQ(Flagwatch::ReportText(report), "File not found.");
-    EXPECT_EQ(SystemIconShownBy(Flagwatch::ReportIcon(report)), "stop");
+    // The box is found once it is shown, and it paints after that.
+    std::string icon;
+    WaitFor([&] { return !(icon = SystemIconShownBy(Flagwatch::ReportIcon(report))).empty(); }, TickLimit);
+    EXPECT_EQ(icon, "stop");
     EXPECT_EQ(::GetWindow(report, GW_OWNER), fw.ApplicationWindow());
     EXPECT_FALSE(Enabled(main));
     EXPECT_FALSE(Enabled(fw.ApplicationWindow()));
