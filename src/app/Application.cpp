@@ -110,20 +110,15 @@ void TApplication::HandleException(const std::exception_ptr& failure)
 
 bool TApplication::ShowFailureReport(const std::exception_ptr& failure)
 {
+    const int id = ++m_lastReportId;
     try {
         m_shell->CancelMouseCapture();
-        const int id = ++m_lastReportId;
         m_standing.push_back({ id, m_shell->ActiveWindowNow() });
-        try {
-            m_shell->ShowFailureReport(Title(), FailureReportText(DescribeFailure(failure).message),
-                                       m_mainForm ? &m_mainForm->Peer() : nullptr,
-                                       [this, id] { ReportDismissed(id); });
-        } catch (...) {
-            std::erase_if(m_standing, [id](const StandingReport& report) { return report.id == id; });
-            throw;
-        }
+        m_shell->ShowFailureReport(Title(), FailureReportText(DescribeFailure(failure).message),
+                                   m_mainForm ? &m_mainForm->Peer() : nullptr, [this, id] { ReportDismissed(id); });
         return true;
     } catch (...) {
+        std::erase_if(m_standing, [id](const StandingReport& report) { return report.id == id; });
         return false;
     }
 }
@@ -134,7 +129,7 @@ void TApplication::ReportDismissed(int id)
     if (report == m_standing.end())
         return;
     --m_reports;
-    std::shared_ptr<ActiveWindow> activeBefore = std::move(report->activeBefore);
+    std::unique_ptr<ActiveWindow> activeBefore = std::move(report->activeBefore);
     const auto newer = m_standing.erase(report);
     if (newer != m_standing.end()) {
         // Answered while a newer report stands, as where reports are not

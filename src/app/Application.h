@@ -81,7 +81,7 @@ private:
     // before it: while any stands, no form takes input.
     struct StandingReport {
         int id;
-        std::shared_ptr<ActiveWindow> activeBefore;
+        std::unique_ptr<ActiveWindow> activeBefore;
     };
     std::vector<StandingReport> m_standing;
     int m_lastReportId = 0;

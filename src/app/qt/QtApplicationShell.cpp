@@ -93,12 +93,12 @@ public:
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override
     {
-        if (m_reports.empty() || !IsInput(event->type()))
+        const QWidget* newest = Newest();
+        if (!newest || !IsInput(event->type()))
             return false;
         // Input arrives first at the toolkit's window and then at the widget
         // under the pointer or with the focus; either is let through only in
         // the newest report.
-        const QWidget* newest = Newest();
         if (const auto* widget = qobject_cast<QWidget*>(receiver))
             return widget->window() != newest;
         if (const auto* window = qobject_cast<QWindow*>(receiver))

@@ -12,18 +12,18 @@ const ControlKind<QtButtonPeer, QtFormPeer> kind("TButton");
 }
 
 QtButtonPeer::QtButtonPeer(ClickEvents& events, QtFormPeer& form)
-    : QtButtonPeer(events, form, new QPushButton(&form.ClientArea()))
+    : QtClickPeer(events, form, new QPushButton(&form.ClientArea()))
 {
+    PushButton().setAutoDefault(false);
 }
 
-QtButtonPeer::QtButtonPeer(ClickEvents& events, QtFormPeer& form, QPushButton* button)
-    : QtClickPeer(events, form, button)
-    , m_button(*button)
+QPushButton& QtButtonPeer::PushButton() const
 {
-    m_button.setAutoDefault(false);
+    // The widget made above.
+    return static_cast<QPushButton&>(Button());
 }
 
 void QtButtonPeer::SetDefault(bool isDefault)
 {
-    m_button.setDefault(isDefault);
+    PushButton().setDefault(isDefault);
 }

@@ -13,7 +13,5 @@ public:
     void SetDefault(bool isDefault) override;
 
 private:
-    QtButtonPeer(ClickEvents& events, QtFormPeer& form, QPushButton* button);
-
-    QPushButton& m_button;
+    QPushButton& PushButton() const;
 };
